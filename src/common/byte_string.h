@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// A counted run of 8-bit bytes. Frames, report lines and the message all carry
+// NUL and other control bytes, so the length always travels with the data and
+// nothing here is ever read up to a terminating NUL.
+class ByteString {
+public:
+    ByteString() = default;
+    explicit ByteString(std::string_view text) { append(text); }
+    ByteString(std::size_t count, std::uint8_t byte) : bytes_(count, byte) {}
+
+    ByteString& append(const ByteString& other)
+    {
+        bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+        return *this;
+    }
+    // Takes every byte of the view, embedded NULs included.
+    ByteString& append(std::string_view text)
+    {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
+    }
+    ByteString& append(std::uint8_t byte)
+    {
+        bytes_.push_back(byte);
+        return *this;
+    }
+
+    const std::uint8_t* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    std::uint8_t operator[](std::size_t index) const { return bytes_[index]; }
+    auto begin() const { return bytes_.begin(); }
+    auto end() const { return bytes_.end(); }
+
+    friend bool operator==(const ByteString&, const ByteString&) = default;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+inline ByteString operator+(ByteString left, const ByteString& right)
+{
+    return left.append(right);
+}

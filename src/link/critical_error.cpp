@@ -1,0 +1,27 @@
+#include "link/critical_error.h"
+
+#include <cstdio>
+
+#include "platform/message_box.h"
+#include "platform/process_end.h"
+#include "run/exit_status.h"
+
+const char* criticalErrorText(CriticalError error)
+{
+    switch (error) {
+    case CriticalError::libraryMissing:
+        return "Cannot find dynamic library file";
+    case CriticalError::entryPointMissing:
+        return "Sub/Function does not exist in dynamic library";
+    }
+    return "Critical Error";
+}
+
+void raiseCriticalError(CriticalError error)
+{
+    const char* text = criticalErrorText(error);
+    std::fprintf(stderr, "Critical Error: %s\n", text);
+    std::fflush(stderr);
+    platform::showErrorBox("Critical Error", text);
+    platform::endProcess(exit_status::criticalError);
+}

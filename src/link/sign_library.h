@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/byte_string.h"
+#include "platform/dynamic_library.h"
+
+// The sign's USB library entry points, as the library exports them.
+// Every one returns a single-precision value.
+extern "C" {
+using UsbBulkOpen = float (*)();
+using UsbBulkClose = float (*)();
+using UsbBulkWrite = float (*)(const char* bytes, std::int32_t length);
+}
+
+// The bound library: its handle and a table of its three entry points.
+// It stays loaded until the process ends.
+struct SignLibrary {
+    platform::LibraryHandle module = nullptr;
+    UsbBulkOpen open = nullptr;
+    UsbBulkClose close = nullptr;
+    UsbBulkWrite write = nullptr;
+};
+
+// The file the sign library is loaded from, by bare name.
+inline constexpr const char* signLibraryFileName = "libbetabriteusb.so";
+
+// Loads the library and resolves its three entry points. A missing library or
+// entry point is a critical error that ends the process; this returns only
+// with every entry point bound.
+SignLibrary bindSignLibrary();
+
+// True when the link opened: any result but zero (a NaN included) counts.
+bool openLink(const SignLibrary& library);
+
+// Hands the whole frame to the library; its result is not looked at.
+void writeFrame(const SignLibrary& library, const ByteString& frame);
+
+// Its result is not looked at either.
+void closeLink(const SignLibrary& library);

@@ -1,0 +1,35 @@
+// marqueon: puts the message typed after its name on the LED sign.
+
+#include <vector>
+
+#include "console/terminal_console.h"
+#include "platform/broken_pipe.h"
+#include "platform/executable_folder.h"
+#include "platform/stop_signals.h"
+#include "run/command_line_text.h"
+#include "run/main_sequence.h"
+#include "run/run_requests.h"
+
+namespace {
+
+RunRequests requests;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::changeToExecutableFolder();
+    platform::surviveBrokenPipes();
+    platform::raiseStopOnSignals(requests);
+
+    // The shell has already split the command line: the arguments are the
+    // tokens, with the program's own path first.
+    std::vector<ByteString> arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments.emplace_back(argv[index]);
+    }
+    const ByteString commandLineText = formCommandLineText(arguments);
+
+    auto mainSequence = [&commandLineText](ReportConsole& console) { runMainSequence(commandLineText, console); };
+    runInTerminalConsole(requests, mainSequence);
+}

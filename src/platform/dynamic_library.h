@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+using LibraryHandle = void*;
+using EntryPoint = void (*)();
+
+// Loads a shared library by bare file name, so the system's ordinary search
+// applies (LD_LIBRARY_PATH, this executable's run path, the cache, the
+// default folders). Returns nullptr when it cannot be loaded.
+LibraryHandle loadLibrary(const std::string& fileName);
+
+// Resolves an exported function by its exact name; nullptr when absent.
+EntryPoint findEntryPoint(LibraryHandle library, const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Shows a modal error box with an OK button and waits until it is confirmed,
+// when a display is there to show it on. Returns false when no box could be
+// shown (no display, no toolkit), so the caller knows the text went nowhere
+// but where it wrote it itself.
+bool showErrorBox(const std::string& caption, const std::string& text);
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/stop_signals.h"
+
+#include <csignal>
+
+namespace platform {
+
+namespace {
+
+RunRequests* signalledRequests = nullptr;
+
+extern "C" void onStopSignal(int signalNumber)
+{
+    // Only lock-free atomic stores: safe inside a signal handler.
+    signalledRequests->stopSignal.store(signalNumber);
+    signalledRequests->stop.store(true);
+    signalledRequests->end.store(true);
+}
+
+} // namespace
+
+void raiseStopOnSignals(RunRequests& requests)
+{
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+    signalledRequests = &requests;
+
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted system calls, so a signal does not break a USB
+    // transfer or a write that is under way.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#include "run/main_sequence.h"
+
+#include "protocol/sign_frames.h"
+#include "run/banner.h"
+#include "run/display_properties.h"
+#include "run/exit_status.h"
+
+namespace {
+
+// The run's state and the two things done after every action of the script:
+// report a line, and look at the stop request.
+class Script {
+public:
+    explicit Script(ReportConsole& console) : console_(console) {}
+
+    // The check between two actions. A stop ends the run here, so the
+    // action before it has always run to its end.
+    void check()
+    {
+        if (console_.stopRequested()) {
+            console_.endRun(exit_status::stopped);
+        }
+    }
+
+    void print(const ByteString& line)
+    {
+        console_.writeLine(line);
+        check();
+    }
+    void print(std::string_view text) { print(ByteString(text)); }
+    void print(std::string_view label, const ByteString& value) { print(ByteString(label).append(value)); }
+
+private:
+    ReportConsole& console_;
+};
+
+} // namespace
+
+void runMainSequence(const ByteString& commandLineText, ReportConsole& console, SignLibraryBinder bind)
+{
+    Script script(console);
+    DisplayProperties properties;
+    ByteString syncPrefix;
+    ByteString bbString;
+
+    // 1. Nothing is reported before the library is bound: a missing one ends
+    //    the run with a critical error.
+    const SignLibrary library = bind();
+    script.check();
+
+    // 2. Defaults.
+    syncPrefix = buildSyncPrefix();
+    script.check();
+    properties.displayMode = ByteString("a");
+    script.check();
+    properties.displayColor = ByteString("\x1C" "Z40FFFF");
+    script.check();
+    properties.displayText = builtInBanner();
+    script.check();
+
+    // 3. The typed message replaces the banner.
+    const bool messageTyped = commandLineText.size() > 0;
+    script.check();
+    if (messageTyped) {
+        properties.displayText = commandLineText;
+        script.check();
+    } else {
+        script.print("Type your custom message after the command line call to this program");
+    }
+
+    // 4-8.
+    script.print("DISPLAY PROPERTIES");
+    script.print("Display Mode = ", properties.displayMode);
+    script.print("Display Color = ", properties.displayColor);
+    script.print("Display Text = ", properties.displayText);
+    script.print("");
+
+    // 9-10. A failed open is reported and closed, then the run goes on as if
+    //       the link were open.
+    script.print("Attempting to open USB");
+    const bool linkOpen = openLink(library);
+    script.check();
+    script.check(); // after the test of the open result, before its branch
+    if (!linkOpen) {
+        script.print("There was a problem opening the USB connection");
+        closeLink(library);
+        script.check();
+    } else {
+        script.print("USB Connection Successful");
+    }
+
+    // 11-18. The memory-configuration frame.
+    script.print("");
+    script.print("Allocating 2000 bytes memory");
+    script.print("build memory allocation string");
+    bbString = buildMemoryConfigurationFrame(syncPrefix);
+    script.check();
+    script.print("string built.  write string to sign");
+    script.print(bbString);
+    writeFrame(library, bbString);
+    script.check();
+    script.print("string write complete");
+
+    // 19-21. The text frame.
+    bbString = buildTextFrame(syncPrefix, properties);
+    script.check();
+    script.print("Write bbString = ", bbString);
+    writeFrame(library, bbString);
+    script.check();
+
+    // 22-25.
+    script.print("Close USBBulk Device");
+    script.print("");
+    closeLink(library);
+    script.check();
+    console.endRun(linkOpen ? exit_status::sent : exit_status::openFailed);
+}
