@@ -1,0 +1,324 @@
+// The real program, run as a user runs it, against the stand-in sign library
+// loaded through the real loader.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+
+namespace fs = std::filesystem;
+using test_support::Process;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+
+namespace {
+
+const std::string memoryFrameHex = "0000000000015A30300245244141553037443046464646" "04";
+const std::string textFrameHead = "0000000000015A3030024141" "1B2061" "1C5A343046464646";
+
+std::string hexOf(std::string_view text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char byte : text) {
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 0x0F]);
+    }
+    return out;
+}
+
+std::string writeOf(std::string_view frameHex)
+{
+    return "write " + std::to_string(frameHex.size() / 2) + " " + std::string(frameHex);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A folder of its own for each run: the program copied into bin/, with or
+// without a sign library beside it.
+class Marqueon : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("marqueon-test-" + std::to_string(getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        fs::copy_file(MARQUEON_EXECUTABLE, executable());
+        log_ = root_ / "calls.log";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path executable() const { return root_ / "bin" / "marqueon"; }
+
+    void placeLibrary(const std::string& variant, const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(TEST_SIGN_LIBRARIES) / variant / "libbetabriteusb.so", folder / "libbetabriteusb.so");
+    }
+    void placeLibraryBesideProgram(const std::string& variant = "complete") { placeLibrary(variant, root_ / "bin"); }
+
+    ProcessOptions options(std::vector<std::string> arguments) const
+    {
+        ProcessOptions options;
+        options.arguments = {executable().string()};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        // Headless, so the report goes to standard output and no box waits for a click.
+        options.environment["DISPLAY"] = std::nullopt;
+        options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        options.environment["LD_LIBRARY_PATH"] = std::nullopt;
+        options.environment["TEST_SIGN_LOG"] = log_.string();
+        options.workingDirectory = fs::temp_directory_path().string();
+        return options;
+    }
+
+    ProcessResult run(std::vector<std::string> arguments, std::map<std::string, std::string> settings = {}) const
+    {
+        ProcessOptions runOptions = options(std::move(arguments));
+        for (const auto& [name, value] : settings) {
+            runOptions.environment[name] = value;
+        }
+        return test_support::runProcess(runOptions);
+    }
+
+    std::vector<std::string> calls() const
+    {
+        std::ifstream file(log_);
+        std::stringstream content;
+        content << file.rdbuf();
+        return linesOf(content.str());
+    }
+
+    fs::path root_;
+    fs::path log_;
+};
+
+TEST_F(Marqueon, SendsBothFramesAndReportsEveryStep)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult result = run({"Hello"});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "DISPLAY PROPERTIES\n"
+              "Display Mode = a\n"
+              "Display Color =  Z40FFFF\n"
+              "Display Text = Hello\n"
+              "\n"
+              "Attempting to open USB\n"
+              "USB Connection Successful\n"
+              "\n"
+              "Allocating 2000 bytes memory\n"
+              "build memory allocation string\n"
+              "string built.  write string to sign\n"
+              "     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n"
+              "string write complete\n"
+              "Write bbString =      \u263AZ00\u263BAA\u2190 a Z40FFFFHello\u2666\n"
+              "Close USBBulk Device\n"
+              "\n");
+    const std::vector<std::string> expectedCalls = {
+        "open", writeOf(memoryFrameHex), writeOf(textFrameHead + hexOf("Hello") + "04"), "close"};
+    EXPECT_EQ(calls(), expectedCalls);
+}
+
+TEST_F(Marqueon, WithoutArgumentsSendsTheBannerAfterThePrompt)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult result = run({});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto lines = linesOf(result.out);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[0], "Type your custom message after the command line call to this program");
+    EXPECT_EQ(lines[4].rfind("Display Text = Marqueon v4.0 by Drevanta ", 0), 0u);
+    const auto sent = calls();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_NE(sent[2].find(hexOf("by first allocating additional memory to message file A.  ")), std::string::npos);
+}
+
+// The shell has split the words: they are joined by one blank, bytes as typed.
+TEST_F(Marqueon, ArgumentsBecomeTheMessageJoinedByOneBlank)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult result = run({"", "Caf\xC3\xA9", "  two  ", "\x1B[31mred"});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(calls().at(2), writeOf(textFrameHead + hexOf(" Caf\xC3\xA9   two   \x1B[31mred") + "04"));
+    // The escape sequence reached the sign, but not the user's terminal.
+    EXPECT_EQ(result.out.find('\x1B'), std::string::npos);
+    EXPECT_NE(result.out.find("Display Text =  Caf\u251C\u2310   two   \u2190[31mred\n"), std::string::npos);
+}
+
+struct OpenCase {
+    const char* name;
+    const char* openResult;
+    int exitStatus;
+    const char* reportLine;
+    bool closedAfterFailure;
+};
+
+class MarqueonOpen : public Marqueon, public testing::WithParamInterface<OpenCase> {};
+
+// Only an open result equal to zero is a failure; after one, the run still
+// writes both frames and closes twice, and the exit status tells the caller.
+TEST_P(MarqueonOpen, ResultDecidesTheReportCallsAndStatus)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult result = run({"Hi"}, {{"TEST_SIGN_OPEN_RESULT", GetParam().openResult}});
+
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+    EXPECT_EQ(linesOf(result.out).at(6), GetParam().reportLine);
+    std::vector<std::string> expected = {"open"};
+    if (GetParam().closedAfterFailure) {
+        expected.push_back("close");
+    }
+    expected.insert(expected.end(), {writeOf(memoryFrameHex), writeOf(textFrameHead + hexOf("Hi") + "04"), "close"});
+    EXPECT_EQ(calls(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, MarqueonOpen,
+    testing::Values(OpenCase{"Zero", "0.0", 1, "There was a problem opening the USB connection", true},
+                    OpenCase{"NegativeZero", "-0.0", 1, "There was a problem opening the USB connection", true},
+                    OpenCase{"One", "1.0", 0, "USB Connection Successful", false},
+                    OpenCase{"MinusOne", "-1.0", 0, "USB Connection Successful", false},
+                    OpenCase{"NaN", "nan", 0, "USB Connection Successful", false}),
+    [](const auto& info) { return info.param.name; });
+
+struct MissingCase {
+    const char* name;
+    const char* variant; // nullptr: no library at all
+    const char* message;
+};
+
+class MarqueonMissing : public Marqueon, public testing::WithParamInterface<MissingCase> {};
+
+// A missing library or entry point ends the run before anything is reported
+// and before any call reaches the library.
+TEST_P(MarqueonMissing, IsACriticalErrorBeforeAnyReport)
+{
+    if (GetParam().variant != nullptr) {
+        placeLibraryBesideProgram(GetParam().variant);
+    }
+    const ProcessResult result = run({"Hello"});
+
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().message + "\n");
+    EXPECT_TRUE(calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarqueonMissing,
+    testing::Values(MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
+                    MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
+                    MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library"},
+                    MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+    [](const auto& info) { return info.param.name; });
+
+// Where the library is found: the program's own folder, the lib folder of an
+// installed layout, and the system's ordinary search (LD_LIBRARY_PATH here).
+TEST_F(Marqueon, FindsTheLibraryWhereverTheLoaderLooks)
+{
+    struct Placement {
+        const char* name;
+        fs::path folder;
+        bool throughSearchPath;
+    };
+    const Placement placements[] = {
+        {"own folder", root_ / "bin", false},
+        {"installed lib folder", root_ / "lib", false},
+        {"search path", root_ / "elsewhere", true},
+    };
+    for (const auto& placement : placements) {
+        SCOPED_TRACE(placement.name);
+        fs::remove_all(placement.folder / "libbetabriteusb.so");
+        placeLibrary("complete", placement.folder);
+        fs::remove(log_);
+        std::map<std::string, std::string> settings;
+        if (placement.throughSearchPath) {
+            settings["LD_LIBRARY_PATH"] = placement.folder.string();
+        }
+        EXPECT_EQ(run({"x"}, settings).exitStatus, 0);
+        EXPECT_EQ(calls().size(), 4u);
+        fs::remove(placement.folder / "libbetabriteusb.so");
+    }
+}
+
+TEST_F(Marqueon, RunsInTheProgramsOwnFolder)
+{
+    placeLibraryBesideProgram();
+    run({"x"}, {{"TEST_SIGN_LOG_FOLDER", "1"}});
+    EXPECT_EQ(calls().at(0), "folder " + fs::canonical(root_ / "bin").string());
+}
+
+// A reader that goes away must not cost the sign its frames.
+TEST_F(Marqueon, ClosedStandardOutputStillSendsEverything)
+{
+    placeLibraryBesideProgram();
+    ProcessOptions shell = options({});
+    shell.arguments = {"/bin/sh", "-c", "\"$0\" Hello | true", executable().string()};
+    const ProcessResult result = test_support::runProcess(shell);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(calls().size(), 4u);
+}
+
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+};
+
+class MarqueonStop : public Marqueon, public testing::WithParamInterface<SignalCase> {};
+
+// A stop during a slow write lets the write finish, runs nothing after it,
+// and ends as a run killed by that signal would.
+TEST_P(MarqueonStop, DuringASlowWriteEndsAfterIt)
+{
+    placeLibraryBesideProgram();
+    const fs::path started = root_ / "started";
+    ProcessOptions runOptions = options({"Hello"});
+    runOptions.environment["TEST_SIGN_WRITE_DELAY_MS"] = "700";
+    runOptions.environment["TEST_SIGN_CALL_STARTED"] = started.string();
+    Process process(runOptions);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto writeStarted = [&] {
+        std::ifstream marker(started);
+        std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
+        return text.find("write") != std::string::npos;
+    };
+    while (!writeStarted() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writeStarted());
+    process.sendSignal(GetParam().signalNumber);
+    const ProcessResult result = process.wait();
+
+    EXPECT_EQ(result.exitStatus, 128 + GetParam().signalNumber);
+    const std::vector<std::string> expected = {"open", writeOf(memoryFrameHex)};
+    EXPECT_EQ(calls(), expected);
+    const auto lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "     \u263AZ00\u263BE$AAU07D0FFFF\u2666");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MarqueonStop,
+                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
