@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace signemu {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The sign's colours are either one fixed value or an effect that the sign
+// varies by itself from character to character or over time.
+enum class ColourEffect { Fixed, Rainbow1, Rainbow2, ColourMix, Autocolour };
+
+struct Colour {
+  ColourEffect effect = ColourEffect::Autocolour;
+  Rgb rgb{};
+  bool operator==(const Colour&) const = default;
+
+  static Colour fixed(Rgb value) { return Colour{ColourEffect::Fixed, value}; }
+};
+
+// The one-character colour codes '1'..'9' and 'A'..'C'.
+std::optional<Colour> colour_from_code(char code);
+
+// "#RRGGBB" for a fixed colour, the effect's name ("rainbow 1", ...) otherwise.
+std::string colour_name(const Colour& colour);
+
+// The value an LED shows for a character of this colour: effects pick from
+// the palette by the character's place and the time, so they visibly cycle.
+Rgb colour_at(const Colour& colour, int char_index, long elapsed_ms);
+
+}  // namespace signemu

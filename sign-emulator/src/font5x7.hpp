@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace signemu {
+
+inline constexpr int kGlyphWidth = 5;
+inline constexpr int kGlyphHeight = 7;
+
+// One character cell: row 0 at the top; bit 4 of a row is the leftmost column.
+using Glyph = std::array<std::uint8_t, kGlyphHeight>;
+
+// The glyph for a printable ASCII character; anything else shows as a box.
+const Glyph& glyph_for(char c);
+
+inline bool glyph_lit(const Glyph& glyph, int column, int row) {
+  return (glyph[static_cast<std::size_t>(row)] >> (kGlyphWidth - 1 - column)) & 1u;
+}
+
+}  // namespace signemu

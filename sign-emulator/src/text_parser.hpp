@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sign_memory.hpp"
+
+namespace signemu {
+
+struct ParsedText {
+  std::vector<Page> pages;         // always at least one
+  std::vector<std::string> notes;  // what was not understood or not shown
+};
+
+// Reads a text file's data as the sign stores it: printable characters,
+// ESC position/mode sequences that start a page, colour codes, and other
+// control codes, which are noted and skipped.
+ParsedText parse_text_data(std::string_view data);
+
+}  // namespace signemu
