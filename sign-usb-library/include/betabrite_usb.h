@@ -1,0 +1,30 @@
+// The three entry points of the sign's USB library, as the program loads them.
+#pragma once
+
+#include <cstdint>
+
+// 32-bit Windows builds of this interface use __stdcall; Linux has one convention.
+#if defined(_WIN32) && !defined(_WIN64)
+#define BETABRITE_CALL __stdcall
+#else
+#define BETABRITE_CALL
+#endif
+
+#if defined(_WIN32)
+#define BETABRITE_EXPORT __declspec(dllexport)
+#else
+#define BETABRITE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// 1.0 when a link to the sign is open (or already was), 0.0 otherwise.
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open();
+
+// Number of bytes the sign took, as a float; 0.0 when nothing could be sent.
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int32_t length);
+
+// 1.0 when an open link was closed, 0.0 when there was nothing to close.
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close();
+
+}

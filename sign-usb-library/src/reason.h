@@ -1,0 +1,10 @@
+// One-line explanations on standard error when the sign cannot be reached.
+#pragma once
+
+#include <string_view>
+
+namespace betabrite {
+
+void tell_reason(std::string_view line);
+
+}  // namespace betabrite

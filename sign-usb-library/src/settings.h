@@ -1,0 +1,27 @@
+// What the user chose through the environment: which sign, which way, how patient.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace betabrite {
+
+struct BusAddress {
+    int bus = 0;
+    int address = 0;
+};
+
+struct Settings {
+    std::string socket_path;                 // BETABRITE_SIGN_SOCKET; empty means real USB
+    std::optional<BusAddress> bus_address;   // BETABRITE_SIGN_DEVICE=BUS:ADDRESS
+    std::optional<std::string> serial;       // BETABRITE_SIGN_SERIAL
+    unsigned timeout_ms = 5000;              // BETABRITE_SIGN_TIMEOUT_MS
+};
+
+// Reads the environment; on a malformed value tells why and returns nothing.
+std::optional<Settings> read_settings();
+
+// "BUS:ADDRESS" in decimal, e.g. "1:11" or "001:011".
+std::optional<BusAddress> parse_bus_address(const std::string& text);
+
+}  // namespace betabrite

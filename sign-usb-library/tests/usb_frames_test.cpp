@@ -1,0 +1,93 @@
+// What reaches the sign's bulk OUT endpoint when frames are written.
+#include "sign_frames.h"
+#include "usb_test_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::vector<std::size_t> packet_sizes(const std::vector<mock::Packet>& packets) {
+    std::vector<std::size_t> sizes;
+    for (const auto& packet : packets) sizes.push_back(packet.bytes.size());
+    return sizes;
+}
+
+TEST_F(UsbTest, BothFramesArriveInOrderWithNothingAdded) {
+    mock::Sign& sign = bus.attach();
+    Bytes first = frames::memory_configuration();
+    Bytes second = frames::text("HELLO WORLD");
+
+    ASSERT_EQ(library.open(), 1.0f);
+    EXPECT_EQ(library.write(first), static_cast<float>(first.size()));
+    EXPECT_EQ(library.write(second), static_cast<float>(second.size()));
+    EXPECT_EQ(library.close(), 1.0f);
+
+    Bytes expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(sign.bytes_to(0x02), expected);
+    for (const auto& packet : sign.packets()) EXPECT_EQ(packet.endpoint, 0x02);
+}
+
+struct PacketCase {
+    std::size_t frame_length;
+    std::vector<std::size_t> packets;  // sizes as the endpoint sees them
+};
+
+class PacketBoundaries : public UsbTest, public testing::WithParamInterface<PacketCase> {};
+
+TEST_P(PacketBoundaries, FrameEndIsVisibleOnTheBus) {
+    mock::Sign& sign = bus.attach();
+    Bytes frame = frames::text_of_length(GetParam().frame_length);
+
+    ASSERT_EQ(library.open(), 1.0f);
+    EXPECT_EQ(library.write(frame), static_cast<float>(frame.size()));
+    library.close();
+
+    EXPECT_EQ(packet_sizes(sign.packets()), GetParam().packets);
+    EXPECT_EQ(sign.bytes_to(0x02), frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PacketBoundaries,
+                         testing::Values(PacketCase{63, {63}}, PacketCase{64, {64, 0}},
+                                         PacketCase{65, {64, 1}}, PacketCase{127, {64, 63}},
+                                         PacketCase{128, {64, 64, 0}}, PacketCase{200, {64, 64, 64, 8}}),
+                         [](const auto& info) { return std::to_string(info.param.frame_length); });
+
+// The endpoint comes from the descriptors; a sign with other numbers must work too.
+struct EndpointCase {
+    std::uint8_t out_endpoint;
+    std::uint16_t max_packet;
+    std::size_t frame_length;
+    std::vector<std::size_t> packets;
+};
+
+class DescribedEndpoint : public UsbTest, public testing::WithParamInterface<EndpointCase> {};
+
+TEST_P(DescribedEndpoint, DataGoesWhereTheDescriptorSays) {
+    mock::SignDescription description;
+    description.out_endpoint = GetParam().out_endpoint;
+    description.in_endpoint = 0x81;
+    description.max_packet = GetParam().max_packet;
+    mock::Sign& sign = bus.attach(description);
+    Bytes frame = frames::text_of_length(GetParam().frame_length);
+
+    ASSERT_EQ(library.open(), 1.0f);
+    EXPECT_EQ(library.write(frame), static_cast<float>(frame.size()));
+    library.close();
+
+    EXPECT_EQ(sign.bytes_to(GetParam().out_endpoint), frame);
+    EXPECT_EQ(packet_sizes(sign.packets()), GetParam().packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, DescribedEndpoint,
+                         testing::Values(EndpointCase{0x01, 64, 64, {64, 0}},
+                                         EndpointCase{0x05, 32, 64, {32, 32, 0}},
+                                         EndpointCase{0x03, 8, 30, {8, 8, 8, 6}}),
+                         [](const auto& info) {
+                             return "ep" + std::to_string(info.param.out_endpoint) + "_packet" +
+                                    std::to_string(info.param.max_packet);
+                         });
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Common ground for tests on the emulated bus: a clean environment, a fresh bus,
+// the real library, and a closed link afterwards.
+#pragma once
+
+#include "mock_sign.h"
+#include "sign_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+inline void clear_sign_settings() {
+    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL",
+                             "BETABRITE_SIGN_TIMEOUT_MS"}) {
+        unsetenv(name);
+    }
+}
+
+class UsbTest : public testing::Test {
+protected:
+    void SetUp() override { clear_sign_settings(); }
+    void TearDown() override {
+        library.close();
+        clear_sign_settings();
+    }
+
+    SignLibrary library;
+    mock::Bus bus;
+};
