@@ -1,0 +1,141 @@
+#pragma once
+
+// Runs the real sign-emulator program for a test: its own temp folder, its
+// output captured to a file, and bounded waits so a test can never hang.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace signemu::testing {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/sign-emulator-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class EmulatorProcess {
+ public:
+  // `environment` entries "NAME=value" are set, "NAME" alone is unset.
+  EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
+                  const std::vector<std::string>& environment = {})
+      : output_path_(output_path) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      for (const auto& entry : environment) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos) {
+          ::unsetenv(entry.c_str());
+        } else {
+          ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+      }
+      std::vector<char*> argv{const_cast<char*>(SIGN_EMULATOR_PATH)};
+      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(SIGN_EMULATOR_PATH, argv.data());
+      ::_exit(127);
+    }
+  }
+  EmulatorProcess(const EmulatorProcess&) = delete;
+  EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+  ~EmulatorProcess() {
+    if (pid_ > 0 && !exit_status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  std::string output() const { return read_file(output_path_); }
+
+  // Waits until the program has printed its socket line; false if it never does.
+  bool wait_until_listening(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (output().find("sign-emulator ready") != std::string::npos) return true;
+      if (wait_for_exit(std::chrono::milliseconds(20))) return false;
+    }
+    return false;
+  }
+
+  // The exit status, or nullopt if still running after `limit`.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (exit_status_) return exit_status_;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+  }
+
+ private:
+  std::string output_path_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_status_;
+};
+
+// Connects to the emulator's socket, sends `bytes` and closes; false if it cannot connect.
+inline bool send_to_sign(const std::string& socket_path, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return sent == bytes.size();
+}
+
+}  // namespace signemu::testing
