@@ -1,0 +1,59 @@
+#include "console/window_report_console.h"
+
+#include <chrono>
+#include <thread>
+
+namespace console {
+
+namespace {
+using std::chrono::milliseconds;
+constexpr milliseconds bellPause{250};
+constexpr milliseconds pauseCheckStep{10};
+constexpr milliseconds endWaitStep{16};
+} // namespace
+
+WindowReportConsole::WindowReportConsole(RunRequests& requests, BellTone& bell)
+    : requests_(requests), bell_(bell), screen_([this] { ringBell(); })
+{
+}
+
+void WindowReportConsole::writeLine(const ByteString& line)
+{
+    std::unique_lock lock(screenMutex_);
+    printingLock_ = &lock;
+    screen_.printLine(line);
+    printingLock_ = nullptr;
+}
+
+void WindowReportConsole::ringBell()
+{
+    bell_.start();
+    // The window keeps showing what was printed up to the bell while the
+    // printing waits.
+    printingLock_->unlock();
+    std::this_thread::sleep_for(bellPause);
+    printingLock_->lock();
+}
+
+bool WindowReportConsole::stopRequested()
+{
+    while (paused_.load() && !requests_.stop.load()) {
+        std::this_thread::sleep_for(pauseCheckStep);
+    }
+    return requests_.stop.load();
+}
+
+void WindowReportConsole::endRun(int exitStatus)
+{
+    runStatus_.store(exitStatus);
+    requests_.end.store(true);
+    while (!requests_.stop.load()) {
+        std::this_thread::sleep_for(endWaitStep);
+    }
+    workerFinished_.store(true);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+} // namespace console

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "console/bell_tone.h"
+#include "console/text_screen.h"
+#include "run/report_console.h"
+#include "run/run_requests.h"
+
+namespace console {
+
+// The report console the main sequence talks to when the report is shown in
+// a window. The main sequence prints on the text screen from its worker
+// thread; the window's thread reads the screen, pauses and resumes the run,
+// and learns when the worker has finished.
+class WindowReportConsole final : public ReportConsole {
+public:
+    WindowReportConsole(RunRequests& requests, BellTone& bell);
+
+    // Worker thread.
+    void writeLine(const ByteString& line) override;
+    bool stopRequested() override;
+    // Raises the end request, waits for the window to raise the stop request,
+    // then leaves the worker parked for good: the window's thread ends the
+    // process under it.
+    [[noreturn]] void endRun(int exitStatus) override;
+
+    // Window thread. The screen is handed out under its lock, so a line is
+    // never seen half printed (except while a bell pauses it).
+    template <typename Reader>
+    void readScreen(Reader&& read)
+    {
+        std::lock_guard lock(screenMutex_);
+        read(static_cast<const TextScreen&>(screen_));
+    }
+    void pause() { paused_.store(true); }
+    void resume() { paused_.store(false); }
+    bool paused() const { return paused_.load(); }
+    // True once the main sequence has ended its run and will touch nothing more.
+    bool workerFinished() const { return workerFinished_.load(); }
+    int runStatus() const { return runStatus_.load(); }
+
+private:
+    void ringBell();
+
+    RunRequests& requests_;
+    BellTone& bell_;
+    std::mutex screenMutex_;
+    std::unique_lock<std::mutex>* printingLock_ = nullptr;
+    TextScreen screen_;
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> workerFinished_{false};
+    std::atomic<int> runStatus_{0};
+};
+
+} // namespace console

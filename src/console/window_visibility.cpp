@@ -1,0 +1,42 @@
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/window_console.h"
+
+namespace {
+
+bool displayNamed()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool windowCanBeSeen()
+{
+    if (!displayNamed()) {
+        return false;
+    }
+    // Our own SIGINT/SIGTERM handlers stay in charge of stopping the run.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
+        return false;
+    }
+    // Without a display SDL still starts, on a driver that draws nowhere;
+    // only a driver that talks to a display server shows anything.
+    char driver[32] = {};
+    if (SDL_VideoDriverName(driver, sizeof driver) != nullptr
+        && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)) {
+        return true;
+    }
+    SDL_Quit();
+    return false;
+}

@@ -1,0 +1,75 @@
+// Runs the report window with a stand-in main sequence, for tests that look
+// at the window itself: it prints the lines given on the command line (with
+// \xHH escapes), then holds like a slow library call would, checking for a
+// stop every so often, and ends with the given status.
+//
+//   window_console_driver [--hold-ms N] [--status N] LINE...
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/window_console.h"
+#include "platform/stop_signals.h"
+
+namespace {
+
+RunRequests requests;
+
+ByteString unescape(const char* text)
+{
+    ByteString bytes;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '\\' && p[1] == 'x' && std::isxdigit(p[2]) && std::isxdigit(p[3])) {
+            const char hex[3] = {p[2], p[3], '\0'};
+            bytes.append(static_cast<std::uint8_t>(std::strtoul(hex, nullptr, 16)));
+            p += 3;
+        } else {
+            bytes.append(static_cast<std::uint8_t>(*p));
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long holdMs = 0;
+    int status = 0;
+    std::vector<ByteString> lines;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hold-ms") == 0 && i + 1 < argc) {
+            holdMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--status") == 0 && i + 1 < argc) {
+            status = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        } else {
+            lines.push_back(unescape(argv[i]));
+        }
+    }
+
+    platform::raiseStopOnSignals(requests);
+    if (!windowCanBeSeen()) {
+        std::fprintf(stderr, "no window can be seen here\n");
+        return 3;
+    }
+    runInWindowConsole(requests, [&](ReportConsole& console) {
+        for (const ByteString& line : lines) {
+            console.writeLine(line);
+            if (console.stopRequested()) {
+                console.endRun(0);
+            }
+        }
+        // One long action, then its check: a stop waits for the action's end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        std::printf("action finished\n");
+        if (console.stopRequested()) {
+            console.endRun(0);
+        }
+        console.endRun(status);
+    });
+}
