@@ -127,6 +127,7 @@ void Sign::unplug_after(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     unplug_armed_ = true;
     unplug_budget_ = bytes;
+    gone_ = bytes == 0;
 }
 void Sign::stall_out() { std::lock_guard lock(mutex_); stalled_ = true; }
 void Sign::never_complete() { std::lock_guard lock(mutex_); hold_urbs_ = true; }
@@ -267,12 +268,14 @@ void Sign::take_bulk_out(UMockdevIoctlData* urb_data) {
         g_object_unref(buffer);
     }
     std::size_t taken = bytes.size();
-    if (unplug_armed_ && unplug_budget_ < taken) {
-        taken = unplug_budget_;
-        gone_ = true;
-        urb->status = -ESHUTDOWN;
+    if (unplug_armed_) {
+        if (unplug_budget_ < taken) {
+            taken = unplug_budget_;
+            urb->status = -ESHUTDOWN;
+        }
+        unplug_budget_ -= taken;
+        gone_ = unplug_budget_ == 0;
     }
-    if (unplug_armed_) unplug_budget_ -= taken;
     urb->actual_length = static_cast<int>(taken);
 
     // What the endpoint sees: full packets, a short last one, or one empty packet.

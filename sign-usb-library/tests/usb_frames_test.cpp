@@ -33,6 +33,7 @@ TEST_F(UsbTest, BothFramesArriveInOrderWithNothingAdded) {
 struct PacketCase {
     std::size_t frame_length;
     std::vector<std::size_t> packets;  // sizes as the endpoint sees them
+    friend void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.frame_length << " bytes"; }
 };
 
 class PacketBoundaries : public UsbTest, public testing::WithParamInterface<PacketCase> {};
@@ -61,6 +62,9 @@ struct EndpointCase {
     std::uint16_t max_packet;
     std::size_t frame_length;
     std::vector<std::size_t> packets;
+    friend void PrintTo(const EndpointCase& c, std::ostream* out) {
+        *out << "endpoint " << int(c.out_endpoint) << ", packet " << c.max_packet;
+    }
 };
 
 class DescribedEndpoint : public UsbTest, public testing::WithParamInterface<EndpointCase> {};
