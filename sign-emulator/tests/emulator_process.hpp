@@ -48,14 +48,17 @@ class TempFolder {
   std::string path_;
 };
 
-class EmulatorProcess {
+class ChildProcess {
  public:
-  // `environment` entries "NAME=value" are set, "NAME" alone is unset.
-  EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
-                  const std::vector<std::string>& environment = {})
+  // `environment` entries "NAME=value" are set, "NAME" alone is unset. Standard
+  // input is /dev/null, standard output and error go to `output_path`.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& output_path,
+               const std::vector<std::string>& environment = {})
       : output_path_(output_path) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, STDIN_FILENO);
       const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
@@ -67,17 +70,17 @@ class EmulatorProcess {
           ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
         }
       }
-      std::vector<char*> argv{const_cast<char*>(SIGN_EMULATOR_PATH)};
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
-      ::execv(SIGN_EMULATOR_PATH, argv.data());
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
   }
-  EmulatorProcess(const EmulatorProcess&) = delete;
-  EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
-  ~EmulatorProcess() {
+  ~ChildProcess() {
     if (pid_ > 0 && !exit_status_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -116,6 +119,14 @@ class EmulatorProcess {
   std::string output_path_;
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
+};
+
+// The sign-emulator program built alongside the tests.
+class EmulatorProcess : public ChildProcess {
+ public:
+  EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
+                  const std::vector<std::string>& environment = {})
+      : ChildProcess(SIGN_EMULATOR_PATH, arguments, output_path, environment) {}
 };
 
 // Connects to the emulator's socket, sends `bytes` and closes; false if it cannot connect.
