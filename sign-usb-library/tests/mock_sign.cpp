@@ -51,7 +51,8 @@ Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
     : description_(description), testbed_(testbed), bound_driver_(description.kernel_driver) {
     char sys_path[96];
     std::snprintf(sys_path, sizeof(sys_path), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d",
-                  description.bus, description.bus, description.address);
+                  description.bus, description.bus,
+                  description.port ? description.port : description.address);
     char numbers[64];
     std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description.bus,
                   description.address);

@@ -20,6 +20,7 @@ namespace mock {
 struct SignDescription {
     int bus = 1;
     int address = 11;
+    int port = 0;  // hub port in the sysfs path; 0 means the same number as the address
     std::uint16_t vendor = 0x8765;
     std::uint16_t product = 0x1234;
     std::uint8_t out_endpoint = 0x02;
