@@ -1,0 +1,174 @@
+// The real program with the real library in one folder, against the emulated sign.
+#include "sign_frames.h"
+#include "usb_test_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+struct Finished {
+    int exit_status = -1;  // -1: did not exit normally
+    std::string output;
+    std::string errors;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with no input; a run that does not end in time is killed.
+Finished run_program(const fs::path& program, const std::vector<std::string>& arguments,
+                     const fs::path& folder) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
+
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0) _exit(126);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+#ifdef BETABRITE_ASAN_RUNTIME
+        // The library is instrumented and the program is not: its runtime must load first.
+        std::string preload = BETABRITE_ASAN_RUNTIME;
+        if (const char* old = getenv("LD_PRELOAD")) preload += std::string(":") + old;
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+#endif
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Finished finished;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        finished.errors = "(killed: the program did not finish within 30 s)\n";
+    } else if (WIFEXITED(status)) {
+        finished.exit_status = WEXITSTATUS(status);
+    }
+    finished.output = slurp(out);
+    finished.errors += slurp(err);
+    return finished;
+}
+
+class EndToEnd : public UsbTest {
+protected:
+    void SetUp() override {
+        UsbTest::SetUp();
+        char pattern[] = "/tmp/marqueon-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        // The program looks for the library in its own folder.
+        fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder / "marqueon");
+        fs::copy_file(BETABRITE_LIBRARY_PATH, folder / "libbetabriteusb.so");
+    }
+    void TearDown() override {
+        fs::remove_all(folder);
+        UsbTest::TearDown();
+    }
+
+    Finished run(const std::vector<std::string>& arguments) {
+        return run_program(folder / "marqueon", arguments, folder);
+    }
+
+    fs::path folder;
+};
+
+Bytes joined(const Bytes& a, const Bytes& b) {
+    Bytes all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+struct Message {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string text;  // as the sign should receive it
+    friend void PrintTo(const Message& c, std::ostream* out) { *out << c.name; }
+};
+
+class ProgramRun : public EndToEnd, public testing::WithParamInterface<Message> {};
+
+TEST_P(ProgramRun, ExactlyTheTwoFramesReachTheSign) {
+    mock::Sign& sign = bus.attach();
+
+    Finished finished = run(GetParam().arguments);
+
+    EXPECT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
+    EXPECT_EQ(finished.errors, "");
+    EXPECT_EQ(sign.bytes_to(0x02), joined(frames::memory_configuration(), frames::text(GetParam().text)));
+    EXPECT_FALSE(sign.interface_claimed()) << "the program left the sign claimed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ProgramRun,
+    testing::Values(Message{"OneWord", {"HELLO"}, "HELLO"},
+                    Message{"SeveralWords", {"HELLO", "WORLD"}, "HELLO WORLD"},
+                    // 24 bytes of frame around 40 of message: exactly one full packet.
+                    Message{"FillsOnePacket", {std::string(40, 'P')}, std::string(40, 'P')}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(EndToEnd, AFullPacketFrameIsEndedByAnEmptyPacket) {
+    mock::Sign& sign = bus.attach();
+    ASSERT_EQ(frames::text(std::string(40, 'P')).size(), 64u);
+
+    Finished finished = run({std::string(40, 'P')});
+
+    ASSERT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
+    std::vector<std::size_t> sizes;
+    for (const auto& packet : sign.packets()) sizes.push_back(packet.bytes.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{24, 64, 0}));
+}
+
+TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus) {
+    Finished finished = run({"NOBODY", "LISTENS"});
+
+    EXPECT_EQ(finished.exit_status, 1) << finished.output << finished.errors;
+    EXPECT_EQ(finished.errors, "betabriteusb: no sign attached (no USB device 8765:1234 found)\n");
+    EXPECT_NE(finished.output.find("There was a problem opening the USB connection"), std::string::npos);
+}
+
+TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly) {
+    mock::Sign& sign = bus.attach();
+    sign.unplug_after(30);  // the whole first frame and a little of the second
+
+    Finished finished = run({"UNPLUGGED"});
+
+    EXPECT_NE(finished.exit_status, -1) << "the program crashed or hung: " << finished.errors;
+    EXPECT_NE(finished.errors.find("unplugged during a write (6 of"), std::string::npos) << finished.errors;
+    Bytes expected = frames::memory_configuration();
+    Bytes text = frames::text("UNPLUGGED");
+    expected.insert(expected.end(), text.begin(), text.begin() + 6);
+    EXPECT_EQ(sign.bytes_to(0x02), expected);
+}
+
+}  // namespace
