@@ -1,0 +1,230 @@
+// The report window itself, shown on a private X server: its size, caption
+// and pixels, full screen, the bell's tone and the exit statuses. A stand-in
+// program (window_console_driver) prints the lines and holds the run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "process.h"
+#include "screen_picture.h"
+#include "virtual_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Process;
+using test_support::ProcessOptions;
+using window_test::VirtualDisplay;
+
+namespace {
+
+ProcessOptions driverRun(const VirtualDisplay& display, std::vector<std::string> arguments)
+{
+    ProcessOptions options;
+    options.arguments = {WINDOW_CONSOLE_DRIVER};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment["DISPLAY"] = display.name();
+    options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    options.environment["SDL_AUDIODRIVER"] = "dummy";
+    options.timeout = 30s;
+    return options;
+}
+
+const std::string displayColorLine = "Display Color = \\x1cZ40FFFF";
+const std::string memoryFrameLine = "\\x00\\x00\\x00\\x00\\x00\\x01Z00\\x02E$AAU07D0FFFF\\x04";
+
+TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont)
+{
+    VirtualDisplay display;
+    Process driver(driverRun(display, {"--hold-ms", "8000", "first line", displayColorLine, memoryFrameLine}));
+
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u) << "no visible window captioned exactly \"Untitled\"";
+    const auto size = display.windowSize(window);
+    EXPECT_EQ(size.width, 640);
+    EXPECT_EQ(size.height, 400);
+
+    console::TextScreen expected;
+    expected.printLine(ByteString("first line"));
+    expected.printLine(ByteString("Display Color = \x1cZ40FFFF"));
+    expected.printLine(ByteString(std::string_view("\0\0\0\0\0\x01Z00\x02" "E$AAU07D0FFFF\x04", 24)));
+    const auto expectedPicture = window_test::pictureOf(expected);
+
+    std::vector<console::Rgb> shot;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        shot = display.screenshot(window, size);
+        if (shot == expectedPicture) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(shot.size(), expectedPicture.size());
+    std::size_t firstDifference = 0;
+    while (firstDifference < shot.size() && shot[firstDifference] == expectedPicture[firstDifference]) {
+        ++firstDifference;
+    }
+    EXPECT_EQ(firstDifference, shot.size()) << "first differing pixel; first rows read back:\n"
+                                         << window_test::cellsOf(shot)[0] << "\n"
+                                         << window_test::cellsOf(shot)[1] << "\n"
+                                         << window_test::cellsOf(shot)[2];
+    EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
+
+    driver.sendSignal(SIGTERM);
+    const auto result = driver.wait();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+}
+
+TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
+{
+    VirtualDisplay display(/*withWindowManager=*/true);
+    Process driver(driverRun(display, {"--hold-ms", "8000", "full screen"}));
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+    display.focus(window);
+
+    const struct {
+        int width;
+        int height;
+    } expectedSizes[] = {{1024, 768}, {640, 400}, {1024, 768}};
+    for (const auto& expected : expectedSizes) {
+        display.pressKeys("alt+Return");
+        VirtualDisplay::Size size{};
+        for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+            size = display.windowSize(window);
+            if (size.width == expected.width && size.height == expected.height) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(size.width, expected.width);
+        EXPECT_EQ(size.height, expected.height);
+    }
+    driver.sendSignal(SIGINT);
+    EXPECT_EQ(driver.wait().exitStatus, 128 + SIGINT);
+}
+
+struct EndCase {
+    const char* name;
+    std::string status;  // what the run ends with
+    int signalNumber;    // sent once the window shows, 0 for none
+    int expectedExitStatus;
+};
+
+void PrintTo(const EndCase& endCase, std::ostream* out) { *out << endCase.name; }
+
+class ReportWindowEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
+{
+    const EndCase& endCase = GetParam();
+    VirtualDisplay display;
+    Process driver(driverRun(display, {"--hold-ms", "1500", "--status", endCase.status, "line"}));
+    ASSERT_NE(display.waitForReportWindow(), 0u);
+    if (endCase.signalNumber != 0) {
+        driver.sendSignal(endCase.signalNumber);
+    }
+    const auto result = driver.wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, endCase.expectedExitStatus);
+    EXPECT_EQ(result.out, "action finished\n") << "the action in progress always runs to its end";
+    EXPECT_EQ(display.run({"xdotool", "search", "--name", "^Untitled$"}).out, "") << "the window is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ReportWindowEnd, testing::Values(
+    EndCase{"Sent", "0", 0, 0},
+    EndCase{"OpenFailed", "1", 0, 1},
+    EndCase{"CriticalError", "2", 0, 2},
+    EndCase{"Interrupt", "1", SIGINT, 128 + SIGINT},
+    EndCase{"Terminate", "0", SIGTERM, 128 + SIGTERM}));
+
+// Finds the tone in 16-bit mono samples: where it starts and ends, and its
+// frequency from the zero crossings in between.
+struct ToneFound {
+    double seconds = 0;
+    double frequency = 0;
+};
+
+ToneFound findTone(const std::vector<std::int16_t>& samples, int sampleRate)
+{
+    std::size_t first = samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 100) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ToneFound found;
+    if (first >= last) {
+        return found;
+    }
+    int upwardCrossings = 0;
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            if (upwardCrossings == 0) {
+                firstCrossing = i;
+            }
+            lastCrossing = i;
+            ++upwardCrossings;
+        }
+    }
+    found.seconds = static_cast<double>(last - first + 1) / sampleRate;
+    if (upwardCrossings > 1) {
+        found.frequency = (upwardCrossings - 1) * static_cast<double>(sampleRate)
+                          / static_cast<double>(lastCrossing - firstCrossing);
+    }
+    return found;
+}
+
+TEST(ReportWindowBell, SoundsA783HzToneForAFifthOfASecond)
+{
+    VirtualDisplay display;
+    const fs::path audioFile = fs::temp_directory_path() / ("bell-" + std::to_string(getpid()) + ".raw");
+    auto options = driverRun(display, {"--hold-ms", "1200", "bell\\x07"});
+    options.environment["SDL_AUDIODRIVER"] = "disk";
+    options.environment["SDL_DISKAUDIOFILE"] = audioFile.string();
+    const auto result = test_support::runProcess(options);
+    EXPECT_EQ(result.exitStatus, 0);
+
+    std::ifstream file(audioFile, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t sample;
+    while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+        samples.push_back(sample);
+    }
+    fs::remove(audioFile);
+    // The device may have been opened in stereo: then each sample comes twice.
+    bool stereo = samples.size() % 2 == 0;
+    for (std::size_t i = 0; stereo && i + 1 < samples.size(); i += 2) {
+        stereo = samples[i] == samples[i + 1];
+    }
+    if (stereo) {
+        std::vector<std::int16_t> left;
+        for (std::size_t i = 0; i < samples.size(); i += 2) {
+            left.push_back(samples[i]);
+        }
+        samples = left;
+    }
+    const ToneFound tone = findTone(samples, 44100);
+    EXPECT_NEAR(tone.frequency, 783.99, 2.0);
+    EXPECT_NEAR(tone.seconds, 0.2, 0.005);
+}
+
+TEST(ReportWindowBell, WithoutASoundDeviceTheRunGoesOn)
+{
+    VirtualDisplay display;
+    auto options = driverRun(display, {"--hold-ms", "0", "bell\\x07\\x07"});
+    options.environment["SDL_AUDIODRIVER"] = "no-such-driver";
+    const auto result = test_support::runProcess(options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "action finished\n");
+}
+
+} // namespace
