@@ -141,7 +141,8 @@ inline bool send_to_sign(const std::string& socket_path, const std::string& byte
   }
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+    // No SIGPIPE: a sign that drops the connection must not kill the sender.
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }

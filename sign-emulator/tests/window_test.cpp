@@ -31,8 +31,11 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    emulator_ = std::make_unique<EmulatorProcess>(std::vector<std::string>{"--socket", socket_}, folder_ / "out.txt",
-                                                  std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11"});
+    // In sanitizer builds: the X and SDL driver modules are unloaded before exit,
+    // leaving allocations no one can attribute; our own code's leaks show in the headless tests.
+    emulator_ = std::make_unique<EmulatorProcess>(
+        std::vector<std::string>{"--socket", socket_}, folder_ / "out.txt",
+        std::vector<std::string>{"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(emulator_->wait_until_listening()) << emulator_->output();
     window_ = run_on_display("xdotool search --sync --name \"Emulated sign\" | head -n 1");
     while (!window_.empty() && window_.back() == '\n') window_.pop_back();
