@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/terminal_console.h"
+#include "console/window_console.h"
 #include "platform/broken_pipe.h"
 #include "platform/executable_folder.h"
 #include "platform/stop_signals.h"
@@ -31,5 +32,10 @@ int main(int argc, char** argv)
     const ByteString commandLineText = formCommandLineText(arguments);
 
     auto mainSequence = [&commandLineText](ReportConsole& console) { runMainSequence(commandLineText, console); };
-    runInTerminalConsole(requests, mainSequence);
+    // The report goes to a window when someone can see it, else to the terminal.
+    if (windowCanBeSeen()) {
+        runInWindowConsole(requests, mainSequence);
+    } else {
+        runInTerminalConsole(requests, mainSequence);
+    }
 }

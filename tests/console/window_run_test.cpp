@@ -1,0 +1,198 @@
+// The real program with its report in a window on a private X server, the
+// stand-in sign library holding it inside a slow write while real key
+// presses, a close request or a signal arrive.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+#include "screen_picture.h"
+#include "virtual_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Process;
+using test_support::ProcessOptions;
+using window_test::VirtualDisplay;
+
+namespace {
+
+std::vector<std::string> linesOf(const fs::path& file)
+{
+    std::ifstream stream(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line.substr(0, line.find(' ')));
+    }
+    return lines;
+}
+
+using Calls = std::vector<std::string>;
+const Calls stoppedAfterFirstWrite{"open", "write"};
+const Calls wholeRun{"open", "write", "write", "close"};
+
+class WindowRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("window-run-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::copy_file(MARQUEON_EXECUTABLE, folder_ / "marqueon");
+        fs::copy_file(fs::path(TEST_SIGN_LIBRARY_FOLDER) / "libbetabriteusb.so", folder_ / "libbetabriteusb.so");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    ProcessOptions marqueon(const VirtualDisplay* display, int writeDelayMs) const
+    {
+        ProcessOptions options;
+        options.arguments = {(folder_ / "marqueon").string(), "Hello"};
+        options.environment["DISPLAY"] = display ? std::optional(display->name()) : std::nullopt;
+        options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        options.environment["LD_LIBRARY_PATH"] = TEST_SIGN_LIBRARY_FOLDER;
+        options.environment["SDL_AUDIODRIVER"] = "dummy";
+        options.environment["TEST_SIGN_LOG"] = (folder_ / "calls.log").string();
+        options.environment["TEST_SIGN_CALL_STARTED"] = (folder_ / "started.log").string();
+        options.environment["TEST_SIGN_WRITE_DELAY_MS"] = std::to_string(writeDelayMs);
+        options.timeout = 30s;
+        return options;
+    }
+
+    // Waits until the program is inside the library's first write.
+    bool waitForFirstWrite() const
+    {
+        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+            const auto started = linesOf(folder_ / "started.log");
+            if (std::find(started.begin(), started.end(), "write") != started.end()) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    Calls calls() const { return linesOf(folder_ / "calls.log"); }
+
+    fs::path folder_;
+};
+
+struct StopCase {
+    const char* name;
+    std::string keys;     // pressed in the window, or
+    bool closeRequest;    // the window manager's close button, or
+    int signalNumber;     // a signal
+    int expectedExitStatus;
+};
+
+void PrintTo(const StopCase& stopCase, std::ostream* out) { *out << stopCase.name; }
+
+class WindowRunStop : public WindowRun, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(WindowRunStop, EndsAfterTheWriteInProgressAndNothingLaterRuns)
+{
+    const StopCase& stop = GetParam();
+    VirtualDisplay display;
+    Process run(marqueon(&display, 1500));
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForFirstWrite());
+
+    if (!stop.keys.empty()) {
+        display.focus(window);
+        display.pressKeys(stop.keys);
+    } else if (stop.closeRequest) {
+        display.run({SEND_CLOSE_REQUEST, std::to_string(window)});
+    } else {
+        run.sendSignal(stop.signalNumber);
+    }
+    const auto result = run.wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, stop.expectedExitStatus);
+    EXPECT_EQ(calls(), stoppedAfterFirstWrite);
+    EXPECT_EQ(result.out, "") << "the report went to the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowRunStop, testing::Values(
+    StopCase{"Break", "ctrl+Pause", false, 0, 0},
+    StopCase{"CtrlScrollLock", "ctrl+Scroll_Lock", false, 0, 0},
+    StopCase{"CloseButton", "", true, 0, 0},
+    StopCase{"Interrupt", "", false, SIGINT, 128 + SIGINT},
+    StopCase{"Terminate", "", false, SIGTERM, 128 + SIGTERM}));
+
+struct PauseCase {
+    const char* name;
+    std::string pauseKeys;
+    std::string thenKeys;
+    Calls expectedCalls;
+};
+
+void PrintTo(const PauseCase& pauseCase, std::ostream* out) { *out << pauseCase.name; }
+
+class WindowRunPause : public WindowRun, public testing::WithParamInterface<PauseCase> {};
+
+TEST_P(WindowRunPause, HoldsTheRunAtItsNextCheckUntilAnotherKey)
+{
+    const PauseCase& pause = GetParam();
+    VirtualDisplay display;
+    Process run(marqueon(&display, 400));
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForFirstWrite());
+    display.focus(window);
+    display.pressKeys(pause.pauseKeys);
+
+    // Unpaused, the second write would be over well within this time.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(calls(), stoppedAfterFirstWrite) << "held after the first write";
+    EXPECT_EQ(display.windowSize(window).width, 640) << "still shown while held";
+
+    display.pressKeys(pause.thenKeys);
+    const auto result = run.wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(calls(), pause.expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowRunPause, testing::Values(
+    PauseCase{"PauseThenAnyKey", "Pause", "a", wholeRun},
+    PauseCase{"CtrlNumLockThenAnyKey", "ctrl+Num_Lock", "space", wholeRun},
+    PauseCase{"PauseThenBreak", "Pause", "ctrl+Pause", stoppedAfterFirstWrite}));
+
+TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
+{
+    VirtualDisplay display;
+    Process run(marqueon(&display, 4000));
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForFirstWrite());
+    std::this_thread::sleep_for(200ms); // two passes of the window loop
+    const auto shot = display.screenshot(window, display.windowSize(window));
+    ASSERT_EQ(shot.size(), 640u * 400u);
+    EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
+
+    const auto rows = window_test::cellsOf(shot);
+    const std::string memoryFrame =
+        std::string(5, ' ') + "\x01" "Z00" "\x02" "E$AAU07D0FFFF" "\x04" + std::string(56, ' ');
+    const std::string displayColor = "Display Color =  Z40FFFF" + std::string(56, ' ');
+    EXPECT_NE(std::find(rows.begin(), rows.end(), memoryFrame), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), displayColor), rows.end());
+    EXPECT_EQ(rows[24], std::string(80, ' '));
+    run.sendSignal(SIGTERM);
+    run.wait();
+}
+
+TEST_F(WindowRun, GoesToTheTerminalWhenNoDisplayIsNamed)
+{
+    const auto result = test_support::runProcess(marqueon(nullptr, 0));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("Display Color = "), std::string::npos);
+    EXPECT_EQ(calls(), wholeRun);
+}
+
+} // namespace
