@@ -57,6 +57,8 @@ Finished run_program(const fs::path& program, const std::vector<std::string>& ar
         std::string preload = BETABRITE_ASAN_RUNTIME;
         if (const char* old = getenv("LD_PRELOAD")) preload += std::string(":") + old;
         setenv("LD_PRELOAD", preload.c_str(), 1);
+        // The runtime's dlopen wrapper hides the program's $ORIGIN run path from the loader.
+        setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
 #endif
         execv(argv[0], argv.data());
         _exit(127);
