@@ -88,12 +88,6 @@ int run(const Options& options) {
   }
 
   install_signal_handlers();
-  signemu::SocketListener listener;
-  if (!listener.listen_on(path, error)) {
-    std::fprintf(stderr, "sign-emulator: %s\n", signemu::escape_bytes(error).c_str());
-    return signemu::kExitFailure;
-  }
-
   std::optional<signemu::SdlDisplay> display;
   if (!options.headless) {
     display.emplace();
@@ -103,6 +97,13 @@ int run(const Options& options) {
       return signemu::kExitFailure;
     }
     display->show(blank);
+  }
+
+  // After the window, so a run that cannot show anything leaves no socket behind.
+  signemu::SocketListener listener;
+  if (!listener.listen_on(path, error)) {
+    std::fprintf(stderr, "sign-emulator: %s\n", signemu::escape_bytes(error).c_str());
+    return signemu::kExitFailure;
   }
 
   signemu::SignMemory memory = signemu::SignMemory::power_on();

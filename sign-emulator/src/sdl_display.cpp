@@ -17,6 +17,14 @@ bool SdlDisplay::open(int width, int height, std::string& error) {
     return false;
   }
   started_ = true;
+  // Without a display SDL may quietly pick a driver that draws nowhere; a
+  // window nobody can see is worse than a clear error.
+  char driver[64] = "";
+  SDL_VideoDriverName(driver, sizeof driver);
+  if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || driver[0] == '\0') {
+    error = std::string("no display to open a window on (video driver '") + driver + "'); use --headless";
+    return false;
+  }
   SDL_WM_SetCaption(kWindowCaption, kWindowCaption);
   screen_ = SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
   if (screen_ == nullptr) {

@@ -175,6 +175,7 @@ struct BadCommandLine {
   std::vector<std::string> arguments;
   int status;
   std::string message;
+  std::vector<std::string> environment = {};
 };
 
 const std::vector<BadCommandLine> kBadCommandLines = {
@@ -186,6 +187,8 @@ const std::vector<BadCommandLine> kBadCommandLines = {
     {"control_bytes_are_escaped", {"--\x1b[31m"}, 2, "unknown argument '--\\x1B[31m'"},
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},
+    {"no_display_without_headless", {"--socket", "/tmp/sign-emulator-no-display.sock"}, 1, "use --headless",
+     {"DISPLAY", "WAYLAND_DISPLAY"}},
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCommandLine& c) { return out << c.name; }
@@ -194,7 +197,7 @@ class CommandLine : public ::testing::TestWithParam<BadCommandLine> {};
 
 TEST_P(CommandLine, BadInputGivesAMessageAndAStatus) {
   TempFolder folder;
-  EmulatorProcess emulator(GetParam().arguments, folder / "out.txt");
+  EmulatorProcess emulator(GetParam().arguments, folder / "out.txt", GetParam().environment);
   EXPECT_EQ(emulator.wait_for_exit(), GetParam().status) << emulator.output();
   EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
   for (const char c : emulator.output()) EXPECT_NE(c, '\x1b') << "raw escape byte on the terminal";
