@@ -11,7 +11,7 @@
 #endif
 
 #if defined(_WIN32)
-#define BETABRITE_EXPORT __declspec(dllexport)
+#define BETABRITE_EXPORT  // a Windows build names its exports in a module-definition file
 #else
 #define BETABRITE_EXPORT __attribute__((visibility("default")))
 #endif

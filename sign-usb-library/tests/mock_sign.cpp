@@ -115,7 +115,7 @@ std::vector<unsigned char> Sign::descriptors() const {
     d.insert(d.end(), {9, 2});
     put16(d, 9 + 9 + 7 + 7);
     d.insert(d.end(), {1, 1, 0, 0x80, 50});          // one interface, value 1, bus powered
-    d.insert(d.end(), {9, 4, 0, 0, 2, 0xff, 0, 0, 0});  // interface 0, vendor-specific
+    d.insert(d.end(), {9, 4, 0, 0, 2, 0xff, 0, 0, 0});  // interface 0, vendor class
     for (std::uint8_t endpoint : {description_.in_endpoint, description_.out_endpoint}) {
         d.insert(d.end(), {7, 5, endpoint, 2});
         put16(d, description_.max_packet);
