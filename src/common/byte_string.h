@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -16,15 +17,10 @@ public:
 
     ByteString& append(const ByteString& other)
     {
-        bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
-        return *this;
+        return appendBytes(other.bytes_.data(), other.bytes_.size());
     }
     // Takes every byte of the view, embedded NULs included.
-    ByteString& append(std::string_view text)
-    {
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
+    ByteString& append(std::string_view text) { return appendBytes(text.data(), text.size()); }
     ByteString& append(std::uint8_t byte)
     {
         bytes_.push_back(byte);
@@ -41,6 +37,16 @@ public:
     friend bool operator==(const ByteString&, const ByteString&) = default;
 
 private:
+    ByteString& appendBytes(const void* from, std::size_t count)
+    {
+        if (count > 0) {
+            const std::size_t oldSize = bytes_.size();
+            bytes_.resize(oldSize + count);
+            std::memcpy(bytes_.data() + oldSize, from, count);
+        }
+        return *this;
+    }
+
     std::vector<std::uint8_t> bytes_;
 };
 
