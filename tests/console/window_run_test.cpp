@@ -140,15 +140,15 @@ TEST_P(WindowRunPause, HoldsTheRunAtItsNextCheckUntilAnotherKey)
 {
     const PauseCase& pause = GetParam();
     VirtualDisplay display;
-    Process run(marqueon(&display, 400));
+    Process run(marqueon(&display, 1500));
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(waitForFirstWrite());
     display.focus(window);
     display.pressKeys(pause.pauseKeys);
 
-    // Unpaused, the second write would be over well within this time.
-    std::this_thread::sleep_for(2s);
+    // Unpaused, the second write would have started well within this time.
+    std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(calls(), stoppedAfterFirstWrite) << "held after the first write";
     EXPECT_EQ(display.windowSize(window).width, 640) << "still shown while held";
 
