@@ -9,7 +9,8 @@ using EntryPoint = void (*)();
 
 // Loads a shared library by bare file name, so the system's ordinary search
 // applies (LD_LIBRARY_PATH, this executable's run path, the cache, the
-// default folders). Returns nullptr when it cannot be loaded.
+// default folders); failing that, from the executable's own folder or the
+// lib folder beside it. Returns nullptr when it cannot be loaded.
 LibraryHandle loadLibrary(const std::string& fileName);
 
 // Resolves an exported function by its exact name; nullptr when absent.

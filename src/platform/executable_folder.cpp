@@ -1,18 +1,27 @@
 #include "platform/executable_folder.h"
 
-#include <filesystem>
 #include <system_error>
 
 namespace platform {
 
-bool changeToExecutableFolder()
+std::filesystem::path executableFolder()
 {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !executable.has_parent_path()) {
+    if (error) {
+        return {};
+    }
+    return executable.parent_path();
+}
+
+bool changeToExecutableFolder()
+{
+    const std::filesystem::path folder = executableFolder();
+    if (folder.empty()) {
         return false;
     }
-    std::filesystem::current_path(executable.parent_path(), error);
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
     return !error;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <filesystem>
+
 namespace platform {
 
-// Makes the folder holding the running executable the current directory.
-// Returns false when it cannot be found or entered; the run goes on anyway.
+// The folder that holds the running executable; empty when it cannot be told.
+std::filesystem::path executableFolder();
+
+// Makes that folder the current directory. Returns false when it cannot be
+// found or entered; the run goes on anyway.
 bool changeToExecutableFolder();
 
 } // namespace platform
