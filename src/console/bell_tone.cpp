@@ -52,7 +52,7 @@ bool BellTone::open()
         wanted.channels = 1;
         wanted.samples = 1024;
         wanted.callback = fillToneSamples;
-        // Without an "obtained" spec SDL converts to exactly what we asked for.
+        // Passing no "obtained" format makes SDL convert to exactly what we asked for.
         if (SDL_OpenAudio(&wanted, nullptr) != 0) {
             return false;
         }
