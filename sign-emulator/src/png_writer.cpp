@@ -1,5 +1,7 @@
 #include "png_writer.hpp"
 
+#include "replace_file.hpp"
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -58,21 +60,7 @@ bool write_png(const std::string& path, const Image& image, std::string& error) 
   put_chunk(png, "IDAT", packed);
   put_chunk(png, "IEND", {});
 
-  // Written beside the target and renamed, so a reader never sees half a file.
-  const std::string temporary = path + ".part";
-  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  file.close();
-  if (!file || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return replace_file(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 }  // namespace signemu

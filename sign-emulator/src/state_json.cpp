@@ -1,5 +1,7 @@
 #include "state_json.hpp"
 
+#include "replace_file.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,20 +80,7 @@ std::string state_json(const SignMemory& memory) {
 }
 
 bool write_state_json(const std::string& path, const SignMemory& memory, std::string& error) {
-  const std::string temporary = path + ".part";
-  std::ofstream file(temporary, std::ios::trunc);
-  if (!file) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  file << state_json(memory);
-  file.close();
-  if (!file || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return replace_file(path, state_json(memory), error);
 }
 
 }  // namespace signemu
