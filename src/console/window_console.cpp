@@ -28,6 +28,10 @@ public:
     {
     }
 
+    // Puts the empty window on screen before the run starts, so anything the
+    // run shows of its own (the critical-error box) opens above it, not under it.
+    void openWindow() { redrawIfChanged(); }
+
     [[noreturn]] void run()
     {
         for (std::uint64_t pass = 1;; ++pass) {
@@ -127,6 +131,7 @@ void runInWindowConsole(RunRequests& requests, const std::function<void(ReportCo
     console::BellTone bell;
     console::WindowReportConsole report(requests, bell);
     WindowLoop loop(requests, report);
+    loop.openWindow();
 
     std::thread worker([&report, &mainSequence] {
         mainSequence(report);

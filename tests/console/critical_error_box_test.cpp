@@ -1,0 +1,105 @@
+// A missing sign library on a desktop: a real message box, above the empty
+// report window, that holds the program until it is confirmed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "process.h"
+#include "virtual_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Process;
+using test_support::ProcessOptions;
+using window_test::VirtualDisplay;
+
+namespace {
+
+// Top-level windows by caption, topmost first, as xwininfo lists them.
+std::vector<std::pair<std::string, std::string>> topLevelWindows(const VirtualDisplay& display)
+{
+    const auto listing = display.run({"xwininfo", "-root", "-children"});
+    std::vector<std::pair<std::string, std::string>> windows;
+    const std::regex line(R"((0x[0-9a-f]+) \"([^\"]*)\")");
+    for (std::sregex_iterator match(listing.out.begin(), listing.out.end(), line), end; match != end; ++match) {
+        windows.emplace_back((*match)[2], (*match)[1]);
+    }
+    return windows;
+}
+
+struct BoxCase {
+    const char* name;
+    const char* library; // nullptr: none at all
+    const char* text;
+};
+
+void PrintTo(const BoxCase& box, std::ostream* out)
+{
+    *out << box.name;
+}
+
+class CriticalErrorBox : public testing::TestWithParam<BoxCase> {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("critical-box-" + std::to_string(getpid()) + "-" + GetParam().name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::copy_file(MARQUEON_EXECUTABLE, folder_ / "marqueon");
+        if (GetParam().library != nullptr) {
+            fs::copy_file(fs::path(TEST_SIGN_LIBRARIES) / GetParam().library / "libbetabriteusb.so",
+                          folder_ / "libbetabriteusb.so");
+        }
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_P(CriticalErrorBox, ShowsAboveTheReportWindowAndWaitsForOk)
+{
+    VirtualDisplay display;
+    ProcessOptions options;
+    options.arguments = {(folder_ / "marqueon").string(), "Hello"};
+    options.environment["DISPLAY"] = display.name();
+    options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    options.environment["LD_LIBRARY_PATH"] = std::nullopt;
+    options.environment["SDL_AUDIODRIVER"] = "dummy";
+    options.timeout = 30s;
+    Process marqueon(options);
+
+    std::string box;
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; box.empty() && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(50ms);
+        for (const auto& [caption, id] : topLevelWindows(display)) {
+            if (caption == "Critical Error") {
+                box = id;
+            }
+        }
+    }
+    ASSERT_FALSE(box.empty()) << "no box captioned \"Critical Error\"";
+
+    // It waits for the user: still there a while later, and on top.
+    std::this_thread::sleep_for(500ms);
+    const auto windows = topLevelWindows(display);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front().first, "Critical Error");
+
+    display.run({"xdotool", "windowfocus", "--sync", box, "key", "Return"});
+    const auto result = marqueon.wait();
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CriticalErrorBox,
+    testing::Values(BoxCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
+                    BoxCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
