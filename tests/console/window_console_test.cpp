@@ -126,6 +126,9 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
     Process driver(driverRun(display, {"--hold-ms", "1500", "--status", endCase.status, "line"}));
     ASSERT_NE(display.waitForReportWindow(), 0u);
     if (endCase.signalNumber != 0) {
+        // The window is up before the run starts; let the run get well into
+        // its 1.5 s action before stopping it.
+        std::this_thread::sleep_for(300ms);
         driver.sendSignal(endCase.signalNumber);
     }
     const auto result = driver.wait();
