@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 #include "platform/process_end.h"
+#include "platform/stop_signals.h"
 #include "run/exit_status.h"
 
 const char* criticalErrorText(CriticalError error)
@@ -22,6 +23,8 @@ void raiseCriticalError(CriticalError error)
     const char* text = criticalErrorText(error);
     std::fprintf(stderr, "Critical Error: %s\n", text);
     std::fflush(stderr);
+    // The box waits for its OK; a caller's stop must not wait with it.
+    platform::endAtOnceOnStopSignals();
     platform::showErrorBox("Critical Error", text);
     platform::endProcess(exit_status::criticalError);
 }

@@ -1,8 +1,13 @@
 #include "platform/message_box.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -21,6 +26,33 @@ bool displayAvailable()
 using ShowSimpleMessageBox = int (*)(std::uint32_t flags, const char* title, const char* message, void* window);
 constexpr std::uint32_t errorBoxFlag = 0x10;
 
+// The thread waiting on a box, 0 while none is shown.
+std::atomic<long> boxThread{0};
+
+// Writes "/proc/self/task/<thread>/children" without allocating.
+void childrenListPath(long thread, char (&path)[64])
+{
+    const char prefix[] = "/proc/self/task/";
+    const char suffix[] = "/children";
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + thread % 10);
+        thread /= 10;
+    } while (thread > 0);
+    std::size_t at = 0;
+    for (const char* c = prefix; *c != '\0'; ++c) {
+        path[at++] = *c;
+    }
+    while (count > 0) {
+        path[at++] = digits[--count];
+    }
+    for (const char* c = suffix; *c != '\0'; ++c) {
+        path[at++] = *c;
+    }
+    path[at] = '\0';
+}
+
 } // namespace
 
 bool showErrorBox(const std::string& caption, const std::string& text)
@@ -36,7 +68,40 @@ bool showErrorBox(const std::string& caption, const std::string& text)
     if (show == nullptr) {
         return false;
     }
-    return show(errorBoxFlag, caption.c_str(), text.c_str(), nullptr) == 0;
+    boxThread.store(static_cast<long>(syscall(SYS_gettid)));
+    const bool shown = show(errorBoxFlag, caption.c_str(), text.c_str(), nullptr) == 0;
+    boxThread.store(0);
+    return shown;
+}
+
+void closeErrorBoxFromSignalHandler()
+{
+    // Only open, read, kill and close here: all safe in a signal handler.
+    const long thread = boxThread.load();
+    if (thread == 0) {
+        return;
+    }
+    char path[64];
+    childrenListPath(thread, path);
+    const int list = open(path, O_RDONLY | O_CLOEXEC);
+    if (list < 0) {
+        return;
+    }
+    char buffer[512];
+    const ssize_t length = read(list, buffer, sizeof buffer);
+    close(list);
+    long child = 0;
+    for (ssize_t index = 0; index < length; ++index) {
+        if (buffer[index] >= '0' && buffer[index] <= '9') {
+            child = child * 10 + (buffer[index] - '0');
+        } else if (child != 0) {
+            kill(static_cast<pid_t>(child), SIGTERM);
+            child = 0;
+        }
+    }
+    if (child != 0) {
+        kill(static_cast<pid_t>(child), SIGTERM);
+    }
 }
 
 } // namespace platform

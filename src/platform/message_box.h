@@ -10,4 +10,9 @@ namespace platform {
 // but where it wrote it itself.
 bool showErrorBox(const std::string& caption, const std::string& text);
 
+// Takes down a box that showErrorBox is waiting on. The toolkit draws the box
+// in a child process, which would otherwise outlive a process ended under it.
+// Safe to call from a signal handler.
+void closeErrorBoxFromSignalHandler();
+
 } // namespace platform

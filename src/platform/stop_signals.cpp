@@ -1,15 +1,25 @@
 #include "platform/stop_signals.h"
 
+#include <atomic>
 #include <csignal>
+#include <unistd.h>
+
+#include "platform/message_box.h"
+#include "run/exit_status.h"
 
 namespace platform {
 
 namespace {
 
 RunRequests* signalledRequests = nullptr;
+std::atomic<bool> endAtOnce{false};
 
 extern "C" void onStopSignal(int signalNumber)
 {
+    if (endAtOnce.load()) {
+        closeErrorBoxFromSignalHandler();
+        _exit(exit_status::forSignal(signalNumber));
+    }
     // Only lock-free atomic stores: safe inside a signal handler.
     signalledRequests->stopSignal.store(signalNumber);
     signalledRequests->stop.store(true);
@@ -31,6 +41,11 @@ void raiseStopOnSignals(RunRequests& requests)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void endAtOnceOnStopSignals()
+{
+    endAtOnce.store(true);
 }
 
 } // namespace platform

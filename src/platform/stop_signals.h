@@ -9,4 +9,9 @@ namespace platform {
 // at its next check; a library call in progress is never cut short.
 void raiseStopOnSignals(RunRequests& requests);
 
+// From now on a stop signal ends the process at once, as the shell reports a
+// program killed by it: for when the run has nothing left to finish and only
+// waits for the user (a critical-error box waiting for its OK).
+void endAtOnceOnStopSignals();
+
 } // namespace platform

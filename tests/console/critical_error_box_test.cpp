@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -57,30 +58,40 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
+    ProcessOptions options(const VirtualDisplay& display) const
+    {
+        ProcessOptions options;
+        options.arguments = {(folder_ / "marqueon").string(), "Hello"};
+        options.environment["DISPLAY"] = display.name();
+        options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+        options.environment["LD_LIBRARY_PATH"] = std::nullopt;
+        options.environment["SDL_AUDIODRIVER"] = "dummy";
+        options.timeout = 30s;
+        return options;
+    }
+
+    // The box's window id, once it shows; empty if it never does.
+    static std::string waitForBox(const VirtualDisplay& display)
+    {
+        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(50ms);
+            for (const auto& [caption, id] : topLevelWindows(display)) {
+                if (caption == "Critical Error") {
+                    return id;
+                }
+            }
+        }
+        return {};
+    }
+
     fs::path folder_;
 };
 
 TEST_P(CriticalErrorBox, ShowsAboveTheReportWindowAndWaitsForOk)
 {
     VirtualDisplay display;
-    ProcessOptions options;
-    options.arguments = {(folder_ / "marqueon").string(), "Hello"};
-    options.environment["DISPLAY"] = display.name();
-    options.environment["WAYLAND_DISPLAY"] = std::nullopt;
-    options.environment["LD_LIBRARY_PATH"] = std::nullopt;
-    options.environment["SDL_AUDIODRIVER"] = "dummy";
-    options.timeout = 30s;
-    Process marqueon(options);
-
-    std::string box;
-    for (auto deadline = std::chrono::steady_clock::now() + 15s; box.empty() && std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(50ms);
-        for (const auto& [caption, id] : topLevelWindows(display)) {
-            if (caption == "Critical Error") {
-                box = id;
-            }
-        }
-    }
+    Process marqueon(options(display));
+    const std::string box = waitForBox(display);
     ASSERT_FALSE(box.empty()) << "no box captioned \"Critical Error\"";
 
     // It waits for the user: still there a while later, and on top.
@@ -94,6 +105,32 @@ TEST_P(CriticalErrorBox, ShowsAboveTheReportWindowAndWaitsForOk)
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().text + "\n");
+}
+
+// A caller's stop does not wait for somebody to click OK.
+TEST_P(CriticalErrorBox, StopSignalEndsTheWaitAtOnce)
+{
+    VirtualDisplay display;
+    Process marqueon(options(display));
+    ASSERT_FALSE(waitForBox(display).empty());
+    marqueon.sendSignal(SIGTERM);
+    const auto result = marqueon.wait();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(result.out, "");
+    // The box goes with the program, not left behind on the screen.
+    auto boxShown = [&display] {
+        for (const auto& window : topLevelWindows(display)) {
+            if (window.first == "Critical Error") {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 3s; boxShown() && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(boxShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(
