@@ -95,12 +95,12 @@ void closeErrorBoxFromSignalHandler()
         if (buffer[index] >= '0' && buffer[index] <= '9') {
             child = child * 10 + (buffer[index] - '0');
         } else if (child != 0) {
-            kill(static_cast<pid_t>(child), SIGTERM);
+            kill(static_cast<pid_t>(child), SIGKILL);
             child = 0;
         }
     }
     if (child != 0) {
-        kill(static_cast<pid_t>(child), SIGTERM);
+        kill(static_cast<pid_t>(child), SIGKILL);
     }
 }
 
