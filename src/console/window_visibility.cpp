@@ -27,6 +27,12 @@ bool windowCanBeSeen()
     }
     // Our own SIGINT/SIGTERM handlers stay in charge of stopping the run.
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+    // A 640x400 text screen needs no OpenGL: plain blits work on any X or
+    // Wayland server, remote ones included, and spare the process a GL
+    // driver's threads. A user's own choice still wins.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
         return false;
     }
