@@ -92,6 +92,8 @@ TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
         int height;
     } expectedSizes[] = {{1024, 768}, {640, 400}, {1024, 768}};
     for (const auto& expected : expectedSizes) {
+        // The window manager may move the focus while the window changes size.
+        display.focus(window);
         display.pressKeys("alt+Return");
         VirtualDisplay::Size size{};
         for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
