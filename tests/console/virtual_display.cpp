@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <regex>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,8 @@ int spawn(const std::vector<std::string>& arguments, int keepFd, const std::stri
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test killed by its timeout must not leave its X server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
