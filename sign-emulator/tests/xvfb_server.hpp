@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ class XvfbServer {
     if (::pipe(pipe_fds) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test killed by its timeout must not leave its X server behind.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::close(pipe_fds[0]);
       const std::string fd = std::to_string(pipe_fds[1]);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x240x24", "-nolisten", "tcp", "-noreset",
