@@ -49,8 +49,3 @@ private:
 
     std::vector<std::uint8_t> bytes_;
 };
-
-inline ByteString operator+(ByteString left, const ByteString& right)
-{
-    return left.append(right);
-}
