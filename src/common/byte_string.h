@@ -49,3 +49,8 @@ private:
 
     std::vector<std::uint8_t> bytes_;
 };
+
+inline ByteString operator+(ByteString left, const ByteString& right)
+{
+    return left.append(right);
+}
