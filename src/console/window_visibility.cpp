@@ -4,25 +4,11 @@
 #include <cstring>
 
 #include "console/window_console.h"
-
-namespace {
-
-bool displayNamed()
-{
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
+#include "platform/display_named.h"
 
 bool windowCanBeSeen()
 {
-    if (!displayNamed()) {
+    if (!platform::displayNamed()) {
         return false;
     }
     // Our own SIGINT/SIGTERM handlers stay in charge of stopping the run.

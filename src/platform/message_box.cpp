@@ -1,9 +1,10 @@
 #include "platform/message_box.h"
 
+#include "platform/display_named.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -12,13 +13,6 @@
 namespace platform {
 
 namespace {
-
-bool displayAvailable()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 // The SDL 1.2 API has no message box; its compatibility layer runs on SDL2,
 // whose simple message box is a real modal dialog. It is reached at run time
@@ -57,7 +51,7 @@ void childrenListPath(long thread, char (&path)[64])
 
 bool showErrorBox(const std::string& caption, const std::string& text)
 {
-    if (!displayAvailable()) {
+    if (!displayNamed()) {
         return false;
     }
     void* toolkit = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
