@@ -33,7 +33,10 @@ void bannerLines(benchmark::State& state)
 
 void controlBytes(benchmark::State& state)
 {
-    printLines(state, ByteString(std::string_view("\x00\x00\x00\x00\x00\x01Z00\x02" "E$AAU07D0FFFF\x04\t\x1c\x1d", 27)));
+    printLines(state,
+        ByteString(std::string_view("\x00\x00\x00\x00\x00\x01Z00\x02"
+                                    "E$AAU07D0FFFF\x04\t\x1c\x1d",
+            27)));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         const double cpu = cpuSeconds() - cpuBefore;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         std::printf("window loop while waiting: %.3f s CPU in %.3f s wall = %.2f%% of one core\n", cpu, wall,
-                    100.0 * cpu / wall);
+            100.0 * cpu / wall);
         console.endRun(0);
     });
 }

@@ -24,11 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ByteString(std::string_view(reinterpret_cast<const char*>(from), length));
     };
     const DisplayProperties properties{field(rest, modeLength), field(rest + modeLength, colorLength),
-                                       field(rest + modeLength + colorLength, restSize - modeLength - colorLength)};
+        field(rest + modeLength + colorLength, restSize - modeLength - colorLength)};
     const ByteString prefix = buildSyncPrefix();
     const ByteString frame = buildTextFrame(prefix, properties);
 
-    const ByteString expected = ByteString(std::string_view("\0\0\0\0\0\x01Z00\x02" "AA\x1B ", 14))
+    const ByteString expected = ByteString(std::string_view("\0\0\0\0\0\x01Z00\x02"
+                                                            "AA\x1B ",
+                                               14))
                                     .append(properties.displayMode)
                                     .append(properties.displayColor)
                                     .append(properties.displayText)

@@ -10,4 +10,4 @@ namespace signemu {
 // control byte ever reaches the user's terminal.
 std::string escape_bytes(std::string_view bytes);
 
-}  // namespace signemu
+} // namespace signemu

@@ -7,10 +7,10 @@
 namespace signemu {
 
 struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
 };
 
 // The sign's colours are either one fixed value or an effect that the sign
@@ -18,11 +18,11 @@ struct Rgb {
 enum class ColourEffect { Fixed, Rainbow1, Rainbow2, ColourMix, Autocolour };
 
 struct Colour {
-  ColourEffect effect = ColourEffect::Autocolour;
-  Rgb rgb{};
-  bool operator==(const Colour&) const = default;
+    ColourEffect effect = ColourEffect::Autocolour;
+    Rgb rgb{};
+    bool operator==(const Colour&) const = default;
 
-  static Colour fixed(Rgb value) { return Colour{ColourEffect::Fixed, value}; }
+    static Colour fixed(Rgb value) { return Colour{ColourEffect::Fixed, value}; }
 };
 
 // The one-character colour codes '1'..'9' and 'A'..'C'.
@@ -35,4 +35,4 @@ std::string colour_name(const Colour& colour);
 // the palette by the character's place and the time, so they visibly cycle.
 Rgb colour_at(const Colour& colour, int char_index, long elapsed_ms);
 
-}  // namespace signemu
+} // namespace signemu

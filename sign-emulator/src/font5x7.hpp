@@ -14,8 +14,9 @@ using Glyph = std::array<std::uint8_t, kGlyphHeight>;
 // The glyph for a printable ASCII character; anything else shows as a box.
 const Glyph& glyph_for(char c);
 
-inline bool glyph_lit(const Glyph& glyph, int column, int row) {
-  return (glyph[static_cast<std::size_t>(row)] >> (kGlyphWidth - 1 - column)) & 1u;
+inline bool glyph_lit(const Glyph& glyph, int column, int row)
+{
+    return (glyph[static_cast<std::size_t>(row)] >> (kGlyphWidth - 1 - column)) & 1u;
 }
 
-}  // namespace signemu
+} // namespace signemu

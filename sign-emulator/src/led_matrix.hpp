@@ -15,11 +15,11 @@ inline constexpr long kRotateStepMs = 25;
 inline constexpr long kFlashHalfPeriodMs = 500;
 
 struct LedFrame {
-  // An unlit LED is {0,0,0}.
-  std::array<Rgb, kMatrixColumns * kMatrixRows> leds{};
+    // An unlit LED is {0,0,0}.
+    std::array<Rgb, kMatrixColumns * kMatrixRows> leds{};
 
-  Rgb at(int column, int row) const { return leds[static_cast<std::size_t>(row * kMatrixColumns + column)]; }
-  void set(int column, int row, Rgb value) { leds[static_cast<std::size_t>(row * kMatrixColumns + column)] = value; }
+    Rgb at(int column, int row) const { return leds[static_cast<std::size_t>(row * kMatrixColumns + column)]; }
+    void set(int column, int row, Rgb value) { leds[static_cast<std::size_t>(row * kMatrixColumns + column)] = value; }
 };
 
 enum class Animation { Running, FirstFrameHeld };
@@ -31,4 +31,4 @@ LedFrame render_page(const Page& page, long elapsed_ms, Animation animation = An
 // The page the sign shows: the first page of the first text file holding text.
 const Page* page_on_show(const SignMemory& memory);
 
-}  // namespace signemu
+} // namespace signemu

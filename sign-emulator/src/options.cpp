@@ -6,93 +6,102 @@
 namespace signemu {
 namespace {
 
-std::optional<unsigned long> parse_count(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  unsigned long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return value;
-}
-
-}  // namespace
-
-std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error) {
-  Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= arguments.size()) {
-        error = argument + " needs a value";
+std::optional<unsigned long> parse_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
         return std::nullopt;
-      }
-      return arguments[++i];
-    };
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--headless") {
-      options.headless = true;
-    } else if (argument == "--socket") {
-      const auto path = value();
-      if (!path) return std::nullopt;
-      if (path->empty()) {
-        error = "--socket needs a non-empty path";
-        return std::nullopt;
-      }
-      options.socket_path = *path;
-    } else if (argument == "--address") {
-      const auto text = value();
-      if (!text) return std::nullopt;
-      const auto address = text->size() == 2 ? parse_hex(*text) : std::nullopt;
-      if (!address) {
-        error = "--address takes two hex digits (00 to FF), not '" + escape_bytes(*text) + "'";
-        return std::nullopt;
-      }
-      options.address = *address;
-    } else if (argument == "--state-json" || argument == "--snapshot") {
-      const auto path = value();
-      if (!path) return std::nullopt;
-      if (path->empty()) {
-        error = argument + " needs a non-empty file name";
-        return std::nullopt;
-      }
-      (argument == "--state-json" ? options.state_json_path : options.snapshot_path) = *path;
-    } else if (argument == "--exit-after") {
-      const auto text = value();
-      if (!text) return std::nullopt;
-      const auto count = parse_count(*text);
-      if (!count || *count == 0) {
-        error = "--exit-after takes a positive number of connections, not '" + escape_bytes(*text) + "'";
-        return std::nullopt;
-      }
-      options.exit_after = *count;
-    } else {
-      error = "unknown argument '" + escape_bytes(argument) + "'";
-      return std::nullopt;
+    unsigned long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
     }
-  }
-  return options;
+    return value;
 }
 
-std::string usage_text() {
-  return "usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
-         "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
-         "\n"
-         "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
-         "shows it in a window (or, with --headless, only in its log).\n"
-         "\n"
-         "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/sign-emulator.sock,\n"
-         "                      or /tmp/sign-emulator-<uid>/sign-emulator.sock)\n"
-         "  --address HH        this sign's address, two hex digits (default 00)\n"
-         "  --headless          no window\n"
-         "  --state-json FILE   write the sign's memory as JSON after each transmission\n"
-         "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
-         "                      after each transmission\n"
-         "  --exit-after N      end after N connections\n"
-         "\n"
-         "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
-         "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n";
+} // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error)
+{
+    Options options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--socket") {
+            const auto path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                error = "--socket needs a non-empty path";
+                return std::nullopt;
+            }
+            options.socket_path = *path;
+        } else if (argument == "--address") {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto address = text->size() == 2 ? parse_hex(*text) : std::nullopt;
+            if (!address) {
+                error = "--address takes two hex digits (00 to FF), not '" + escape_bytes(*text) + "'";
+                return std::nullopt;
+            }
+            options.address = *address;
+        } else if (argument == "--state-json" || argument == "--snapshot") {
+            const auto path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                error = argument + " needs a non-empty file name";
+                return std::nullopt;
+            }
+            (argument == "--state-json" ? options.state_json_path : options.snapshot_path) = *path;
+        } else if (argument == "--exit-after") {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto count = parse_count(*text);
+            if (!count || *count == 0) {
+                error = "--exit-after takes a positive number of connections, not '" + escape_bytes(*text) + "'";
+                return std::nullopt;
+            }
+            options.exit_after = *count;
+        } else {
+            error = "unknown argument '" + escape_bytes(argument) + "'";
+            return std::nullopt;
+        }
+    }
+    return options;
 }
 
-}  // namespace signemu
+std::string usage_text()
+{
+    return "usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
+           "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
+           "\n"
+           "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
+           "shows it in a window (or, with --headless, only in its log).\n"
+           "\n"
+           "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/sign-emulator.sock,\n"
+           "                      or /tmp/sign-emulator-<uid>/sign-emulator.sock)\n"
+           "  --address HH        this sign's address, two hex digits (default 00)\n"
+           "  --headless          no window\n"
+           "  --state-json FILE   write the sign's memory as JSON after each transmission\n"
+           "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
+           "                      after each transmission\n"
+           "  --exit-after N      end after N connections\n"
+           "\n"
+           "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
+           "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n";
+}
+
+} // namespace signemu

@@ -7,13 +7,13 @@
 namespace signemu {
 
 struct Options {
-  std::string socket_path;  // empty: the default place
-  unsigned address = 0;     // this sign's address, 00..FF
-  bool headless = false;
-  std::string state_json_path;
-  std::string snapshot_path;
-  unsigned long exit_after = 0;  // 0: run until a signal
-  bool help = false;
+    std::string socket_path; // empty: the default place
+    unsigned address = 0;    // this sign's address, 00..FF
+    bool headless = false;
+    std::string state_json_path;
+    std::string snapshot_path;
+    unsigned long exit_after = 0; // 0: run until a signal
+    bool help = false;
 };
 
 // Exit statuses, documented in --help.
@@ -26,4 +26,4 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
 
 std::string usage_text();
 
-}  // namespace signemu
+} // namespace signemu

@@ -9,4 +9,4 @@ namespace signemu {
 // Writes an 8-bit RGB PNG. Returns false and sets `error` if it cannot.
 bool write_png(const std::string& path, const Image& image, std::string& error);
 
-}  // namespace signemu
+} // namespace signemu

@@ -9,4 +9,4 @@ namespace signemu {
 // never sees half a file. On failure sets `error` and leaves no stray file.
 bool replace_file(const std::string& path, std::string_view bytes, std::string& error);
 
-}  // namespace signemu
+} // namespace signemu

@@ -12,20 +12,20 @@ inline constexpr const char* kWindowCaption = "Emulated sign - sign-emulator";
 
 // The window that shows the LED matrix.
 class SdlDisplay {
- public:
-  SdlDisplay() = default;
-  SdlDisplay(const SdlDisplay&) = delete;
-  SdlDisplay& operator=(const SdlDisplay&) = delete;
-  ~SdlDisplay();
+public:
+    SdlDisplay() = default;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+    ~SdlDisplay();
 
-  bool open(int width, int height, std::string& error);
-  void show(const Image& image);
-  // Handles pending window events; false once the user closed the window.
-  bool pump_events();
+    bool open(int width, int height, std::string& error);
+    void show(const Image& image);
+    // Handles pending window events; false once the user closed the window.
+    bool pump_events();
 
- private:
-  SDL_Surface* screen_ = nullptr;
-  bool started_ = false;
+private:
+    SDL_Surface* screen_ = nullptr;
+    bool started_ = false;
 };
 
-}  // namespace signemu
+} // namespace signemu

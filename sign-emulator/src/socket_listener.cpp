@@ -15,124 +15,136 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
-bool fill_address(const std::string& path, sockaddr_un& address, std::string& error) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
-    error = "socket path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes long";
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
-bool private_folder(const std::string& folder, std::string& error) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create " + folder + ": " + errno_text();
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    error = "cannot inspect " + folder + ": " + errno_text();
-    return false;
-  }
-  if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
-    error = folder + " is not a plain folder (a symlink or a file?); refusing to use it";
-    return false;
-  }
-  if (info.st_uid != ::getuid()) {
-    error = folder + " belongs to another user; refusing to use it";
-    return false;
-  }
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    error = "cannot make " + folder + " private: " + errno_text();
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::string> default_socket_path(std::string& error) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] != '\0') return std::string(runtime) + "/sign-emulator.sock";
-  const std::string folder = "/tmp/sign-emulator-" + std::to_string(::getuid());
-  if (!private_folder(folder, error)) return std::nullopt;
-  return folder + "/sign-emulator.sock";
-}
-
-SocketListener::~SocketListener() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  ::unlink(path_.c_str());
-}
-
-bool SocketListener::listen_on(const std::string& path, std::string& error) {
-  sockaddr_un address{};
-  if (!fill_address(path, address, error)) return false;
-
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) {
-      error = path + " exists and is not a socket of ours; refusing to replace it";
-      return false;
+bool fill_address(const std::string& path, sockaddr_un& address, std::string& error)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        error = "socket path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes long";
+        return false;
     }
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool answered = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (probe >= 0) ::close(probe);
-    if (answered) {
-      error = "another emulator is already listening on " + path;
-      return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool private_folder(const std::string& folder, std::string& error)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create " + folder + ": " + errno_text();
+        return false;
     }
-    ::unlink(path.c_str());  // stale, left by an emulator that did not exit cleanly
-  }
-
-  fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) {
-    error = "cannot create a socket: " + errno_text();
-    return false;
-  }
-  // Owner-only from the moment the file appears, not just after a chmod.
-  const mode_t old_mask = ::umask(0177);
-  const int bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::umask(old_mask);
-  if (bound != 0) {
-    error = "cannot bind " + path + ": " + errno_text();
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  path_ = path;
-  if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
-    error = "cannot listen on " + path + ": " + errno_text();
-    ::close(fd_);
-    ::unlink(path.c_str());
-    fd_ = -1;
-    return false;
-  }
-  return true;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        error = "cannot inspect " + folder + ": " + errno_text();
+        return false;
+    }
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+        error = folder + " is not a plain folder (a symlink or a file?); refusing to use it";
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        error = folder + " belongs to another user; refusing to use it";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        error = "cannot make " + folder + " private: " + errno_text();
+        return false;
+    }
+    return true;
 }
 
-int SocketListener::accept_peer(std::string& error) {
-  const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (peer < 0) {
-    error = "accept failed: " + errno_text();
-    return -1;
-  }
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-    error = "cannot learn who connected (" + errno_text() + "); connection dropped";
-    ::close(peer);
-    return -1;
-  }
-  if (credentials.uid != ::getuid() && credentials.uid != 0) {
-    error = "connection from uid " + std::to_string(credentials.uid) + " (pid " + std::to_string(credentials.pid) +
-            ") dropped: only our own user or root may write to this sign";
-    ::close(peer);
-    return -1;
-  }
-  return peer;
+} // namespace
+
+std::optional<std::string> default_socket_path(std::string& error)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] != '\0')
+        return std::string(runtime) + "/sign-emulator.sock";
+    const std::string folder = "/tmp/sign-emulator-" + std::to_string(::getuid());
+    if (!private_folder(folder, error))
+        return std::nullopt;
+    return folder + "/sign-emulator.sock";
 }
 
-}  // namespace signemu
+SocketListener::~SocketListener()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    ::unlink(path_.c_str());
+}
+
+bool SocketListener::listen_on(const std::string& path, std::string& error)
+{
+    sockaddr_un address{};
+    if (!fill_address(path, address, error))
+        return false;
+
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) {
+            error = path + " exists and is not a socket of ours; refusing to replace it";
+            return false;
+        }
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answered
+            = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        if (answered) {
+            error = "another emulator is already listening on " + path;
+            return false;
+        }
+        ::unlink(path.c_str()); // stale, left by an emulator that did not exit cleanly
+    }
+
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        error = "cannot create a socket: " + errno_text();
+        return false;
+    }
+    // Owner-only from the moment the file appears, not just after a chmod.
+    const mode_t old_mask = ::umask(0177);
+    const int bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::umask(old_mask);
+    if (bound != 0) {
+        error = "cannot bind " + path + ": " + errno_text();
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    path_ = path;
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
+        error = "cannot listen on " + path + ": " + errno_text();
+        ::close(fd_);
+        ::unlink(path.c_str());
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+int SocketListener::accept_peer(std::string& error)
+{
+    const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) {
+        error = "accept failed: " + errno_text();
+        return -1;
+    }
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        error = "cannot learn who connected (" + errno_text() + "); connection dropped";
+        ::close(peer);
+        return -1;
+    }
+    if (credentials.uid != ::getuid() && credentials.uid != 0) {
+        error = "connection from uid " + std::to_string(credentials.uid) + " (pid " + std::to_string(credentials.pid)
+            + ") dropped: only our own user or root may write to this sign";
+        ::close(peer);
+        return -1;
+    }
+    return peer;
+}
+
+} // namespace signemu

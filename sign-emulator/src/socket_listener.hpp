@@ -13,24 +13,24 @@ std::optional<std::string> default_socket_path(std::string& error);
 
 // A listening Unix stream socket, owner-only (0600), removed again on destruction.
 class SocketListener {
- public:
-  SocketListener() = default;
-  SocketListener(const SocketListener&) = delete;
-  SocketListener& operator=(const SocketListener&) = delete;
-  ~SocketListener();
+public:
+    SocketListener() = default;
+    SocketListener(const SocketListener&) = delete;
+    SocketListener& operator=(const SocketListener&) = delete;
+    ~SocketListener();
 
-  // A stale socket file is removed only if it is a socket, ours, and nobody answers on it.
-  bool listen_on(const std::string& path, std::string& error);
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
+    // A stale socket file is removed only if it is a socket, ours, and nobody answers on it.
+    bool listen_on(const std::string& path, std::string& error);
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
 
-  // Accepts one connection. Returns its fd, or -1 with `error` set; a peer of
-  // another user (not root) is refused: its connection closed, `error` says who.
-  int accept_peer(std::string& error);
+    // Accepts one connection. Returns its fd, or -1 with `error` set; a peer of
+    // another user (not root) is refused: its connection closed, `error` says who.
+    int accept_peer(std::string& error);
 
- private:
-  int fd_ = -1;
-  std::string path_;
+private:
+    int fd_ = -1;
+    std::string path_;
 };
 
-}  // namespace signemu
+} // namespace signemu

@@ -10,77 +10,87 @@
 namespace signemu {
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-      out += escaped;
-    } else {
-      out += c;
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
     }
-  }
-  return out + "\"";
+    return out + "\"";
 }
 
-std::string page_json(const Page& page) {
-  std::string runs;
-  std::size_t i = 0;
-  while (i < page.chars.size()) {
-    std::size_t end = i;
-    std::string text;
-    while (end < page.chars.size() && page.chars[end].colour == page.chars[i].colour) text += page.chars[end++].ch;
-    if (!runs.empty()) runs += ", ";
-    runs += "{\"colour\": " + quoted(colour_name(page.chars[i].colour)) + ", \"text\": " + quoted(text) + "}";
-    i = end;
-  }
-  return "{\"position\": " + quoted(position_name(page.position)) + ", \"mode\": " + quoted(page.mode) +
-         ", \"mode_name\": " + quoted(mode_name(page.mode)) + ", \"text\": " + quoted(page_text(page)) +
-         ", \"runs\": [" + runs + "]}";
+std::string page_json(const Page& page)
+{
+    std::string runs;
+    std::size_t i = 0;
+    while (i < page.chars.size()) {
+        std::size_t end = i;
+        std::string text;
+        while (end < page.chars.size() && page.chars[end].colour == page.chars[i].colour)
+            text += page.chars[end++].ch;
+        if (!runs.empty())
+            runs += ", ";
+        runs += "{\"colour\": " + quoted(colour_name(page.chars[i].colour)) + ", \"text\": " + quoted(text) + "}";
+        i = end;
+    }
+    return "{\"position\": " + quoted(position_name(page.position)) + ", \"mode\": " + quoted(page.mode)
+        + ", \"mode_name\": " + quoted(mode_name(page.mode)) + ", \"text\": " + quoted(page_text(page))
+        + ", \"runs\": [" + runs + "]}";
 }
 
-std::string file_json(const MemoryFile& file) {
-  std::string json = "    {\"label\": " + quoted(std::string(1, file.label)) + ", \"type\": " + quoted(file_type_name(file.type)) +
-                     ", \"size\": " + std::to_string(file.size) +
-                     ", \"protection\": " + quoted(file.locked ? "locked" : "unlocked");
-  if (file.type != FileType::Text) return json + "}";
-  json += ", \"start\": " + quoted(file.start_time) + ", \"stop\": " + quoted(file.stop_time);
-  // The first page's settings repeated at file level: what a quick check usually wants.
-  if (file.pages.empty()) {
-    json += ", \"text\": \"\", \"position\": null, \"mode\": null, \"colour\": null";
-  } else {
-    const Page& first = file.pages.front();
-    std::string text;
-    for (const auto& page : file.pages) text += page_text(page);
-    json += ", \"text\": " + quoted(text) + ", \"position\": " + quoted(position_name(first.position)) +
-            ", \"mode\": " + quoted(first.mode) + ", \"colour\": " +
-            (first.chars.empty() ? std::string("null") : quoted(colour_name(first.chars.front().colour)));
-  }
-  json += ",\n     \"pages\": [";
-  for (std::size_t i = 0; i < file.pages.size(); ++i) json += (i ? ",\n       " : "\n       ") + page_json(file.pages[i]);
-  return json + "]}";
+std::string file_json(const MemoryFile& file)
+{
+    std::string json = "    {\"label\": " + quoted(std::string(1, file.label))
+        + ", \"type\": " + quoted(file_type_name(file.type)) + ", \"size\": " + std::to_string(file.size)
+        + ", \"protection\": " + quoted(file.locked ? "locked" : "unlocked");
+    if (file.type != FileType::Text)
+        return json + "}";
+    json += ", \"start\": " + quoted(file.start_time) + ", \"stop\": " + quoted(file.stop_time);
+    // The first page's settings repeated at file level: what a quick check usually wants.
+    if (file.pages.empty()) {
+        json += ", \"text\": \"\", \"position\": null, \"mode\": null, \"colour\": null";
+    } else {
+        const Page& first = file.pages.front();
+        std::string text;
+        for (const auto& page : file.pages)
+            text += page_text(page);
+        json += ", \"text\": " + quoted(text) + ", \"position\": " + quoted(position_name(first.position))
+            + ", \"mode\": " + quoted(first.mode) + ", \"colour\": "
+            + (first.chars.empty() ? std::string("null") : quoted(colour_name(first.chars.front().colour)));
+    }
+    json += ",\n     \"pages\": [";
+    for (std::size_t i = 0; i < file.pages.size(); ++i)
+        json += (i ? ",\n       " : "\n       ") + page_json(file.pages[i]);
+    return json + "]}";
 }
 
-}  // namespace
+} // namespace
 
-std::string state_json(const SignMemory& memory) {
-  std::string json = "{\n  \"files\": [";
-  bool first = true;
-  for (const auto& [label, file] : memory.files) {
-    json += first ? "\n" : ",\n";
-    json += file_json(file);
-    first = false;
-  }
-  return json + "\n  ]\n}\n";
+std::string state_json(const SignMemory& memory)
+{
+    std::string json = "{\n  \"files\": [";
+    bool first = true;
+    for (const auto& [label, file] : memory.files) {
+        json += first ? "\n" : ",\n";
+        json += file_json(file);
+        first = false;
+    }
+    return json + "\n  ]\n}\n";
 }
 
-bool write_state_json(const std::string& path, const SignMemory& memory, std::string& error) {
-  return replace_file(path, state_json(memory), error);
+bool write_state_json(const std::string& path, const SignMemory& memory, std::string& error)
+{
+    return replace_file(path, state_json(memory), error);
 }
 
-}  // namespace signemu
+} // namespace signemu

@@ -14,4 +14,4 @@ std::string state_json(const SignMemory& memory);
 // see it half written. Returns false and sets `error` if it cannot.
 bool write_state_json(const std::string& path, const SignMemory& memory, std::string& error);
 
-}  // namespace signemu
+} // namespace signemu

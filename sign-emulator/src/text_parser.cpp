@@ -15,116 +15,130 @@ constexpr char kSlowest = 0x15;
 constexpr char kFastest = 0x19;
 constexpr std::size_t kMaxNotes = 16;
 
-bool known_position(char c) {
-  return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2';
-}
+bool known_position(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
 
 class TextReader {
- public:
-  explicit TextReader(std::string_view data) : data_(data) {
-    result_.pages.emplace_back();
-    result_.pages.back().mode = "o";  // no mode given: the sign chooses (automode)
-  }
-
-  ParsedText read() {
-    while (at_ < data_.size()) step();
-    if (suppressed_ > 0) result_.notes.push_back(std::to_string(suppressed_) + " more notes not shown");
-    if (result_.pages.size() > 1 && result_.pages.back().chars.empty()) result_.pages.pop_back();
-    return std::move(result_);
-  }
-
- private:
-  void step() {
-    const char c = data_[at_];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      result_.pages.back().chars.push_back(TextChar{c, colour_});
-      ++at_;
-    } else if (c == kEsc) {
-      mode_sequence();
-    } else if (c == kColour) {
-      colour_code();
-    } else if (c == kFont) {
-      if (at_ + 1 >= data_.size()) return cut_off("font selection");
-      note("font selection " + escape_bytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
-      at_ += 2;
-    } else if (c >= kSlowest && c <= kFastest) {
-      note("speed " + std::to_string(c - kSlowest + 1) + " shown at the emulator's one speed");
-      ++at_;
-    } else {
-      note("control byte " + escape_bytes(data_.substr(at_, 1)) + " not understood; skipped");
-      ++at_;
+public:
+    explicit TextReader(std::string_view data) : data_(data)
+    {
+        result_.pages.emplace_back();
+        result_.pages.back().mode = "o"; // no mode given: the sign chooses (automode)
     }
-  }
 
-  void mode_sequence() {
-    if (at_ + 2 >= data_.size()) return cut_off("position/mode sequence");
-    const char position = data_[at_ + 1];
-    std::string mode(1, data_[at_ + 2]);
-    std::size_t length = 3;
-    if (mode == "n") {
-      if (at_ + 3 >= data_.size()) return cut_off("special mode sequence");
-      mode += data_[at_ + 3];
-      length = 4;
+    ParsedText read()
+    {
+        while (at_ < data_.size())
+            step();
+        if (suppressed_ > 0)
+            result_.notes.push_back(std::to_string(suppressed_) + " more notes not shown");
+        if (result_.pages.size() > 1 && result_.pages.back().chars.empty())
+            result_.pages.pop_back();
+        return std::move(result_);
     }
-    if (!known_position(position)) note("display position " + escape_bytes(std::string(1, position)) + " not understood; shown in the middle");
-    Page& current = result_.pages.back();
-    if (!current.chars.empty() || started_) {
-      result_.pages.emplace_back();
-      colour_ = Colour{};  // a new message starts in the sign's own colour
-    }
-    started_ = true;
-    result_.pages.back().position = position;
-    result_.pages.back().mode = mode;
-    at_ += length;
-  }
 
-  void colour_code() {
-    if (at_ + 1 >= data_.size()) return cut_off("colour code");
-    const char code = data_[at_ + 1];
-    if (code == 'Z') {
-      if (at_ + 8 > data_.size()) return cut_off("RGB colour code");
-      const auto value = parse_hex(data_.substr(at_ + 2, 6));
-      if (!value) {
-        note("RGB colour " + escape_bytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
-      } else {
-        colour_ = Colour::fixed(Rgb{static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 8),
-                                    static_cast<std::uint8_t>(*value)});
-      }
-      at_ += 8;
-      return;
+private:
+    void step()
+    {
+        const char c = data_[at_];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            result_.pages.back().chars.push_back(TextChar{c, colour_});
+            ++at_;
+        } else if (c == kEsc) {
+            mode_sequence();
+        } else if (c == kColour) {
+            colour_code();
+        } else if (c == kFont) {
+            if (at_ + 1 >= data_.size())
+                return cut_off("font selection");
+            note("font selection " + escape_bytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
+            at_ += 2;
+        } else if (c >= kSlowest && c <= kFastest) {
+            note("speed " + std::to_string(c - kSlowest + 1) + " shown at the emulator's one speed");
+            ++at_;
+        } else {
+            note("control byte " + escape_bytes(data_.substr(at_, 1)) + " not understood; skipped");
+            ++at_;
+        }
     }
-    if (const auto colour = colour_from_code(code)) {
-      colour_ = *colour;
-    } else {
-      note("colour code " + escape_bytes(std::string(1, code)) + " not understood; skipped");
+
+    void mode_sequence()
+    {
+        if (at_ + 2 >= data_.size())
+            return cut_off("position/mode sequence");
+        const char position = data_[at_ + 1];
+        std::string mode(1, data_[at_ + 2]);
+        std::size_t length = 3;
+        if (mode == "n") {
+            if (at_ + 3 >= data_.size())
+                return cut_off("special mode sequence");
+            mode += data_[at_ + 3];
+            length = 4;
+        }
+        if (!known_position(position))
+            note("display position " + escape_bytes(std::string(1, position)) + " not understood; shown in the middle");
+        Page& current = result_.pages.back();
+        if (!current.chars.empty() || started_) {
+            result_.pages.emplace_back();
+            colour_ = Colour{}; // a new message starts in the sign's own colour
+        }
+        started_ = true;
+        result_.pages.back().position = position;
+        result_.pages.back().mode = mode;
+        at_ += length;
     }
-    at_ += 2;
-  }
 
-  void cut_off(const std::string& what) {
-    note(what + " cut off at the end of the text; dropped");
-    at_ = data_.size();
-  }
-
-  void note(std::string text) {
-    if (result_.notes.size() < kMaxNotes) {
-      result_.notes.push_back(std::move(text));
-    } else {
-      ++suppressed_;
+    void colour_code()
+    {
+        if (at_ + 1 >= data_.size())
+            return cut_off("colour code");
+        const char code = data_[at_ + 1];
+        if (code == 'Z') {
+            if (at_ + 8 > data_.size())
+                return cut_off("RGB colour code");
+            const auto value = parse_hex(data_.substr(at_ + 2, 6));
+            if (!value) {
+                note("RGB colour " + escape_bytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
+            } else {
+                colour_ = Colour::fixed(Rgb{static_cast<std::uint8_t>(*value >> 16),
+                    static_cast<std::uint8_t>(*value >> 8), static_cast<std::uint8_t>(*value)});
+            }
+            at_ += 8;
+            return;
+        }
+        if (const auto colour = colour_from_code(code)) {
+            colour_ = *colour;
+        } else {
+            note("colour code " + escape_bytes(std::string(1, code)) + " not understood; skipped");
+        }
+        at_ += 2;
     }
-  }
 
-  std::string_view data_;
-  std::size_t at_ = 0;
-  bool started_ = false;  // an ESC sequence already opened the current page
-  Colour colour_;
-  std::size_t suppressed_ = 0;
-  ParsedText result_;
+    void cut_off(const std::string& what)
+    {
+        note(what + " cut off at the end of the text; dropped");
+        at_ = data_.size();
+    }
+
+    void note(std::string text)
+    {
+        if (result_.notes.size() < kMaxNotes) {
+            result_.notes.push_back(std::move(text));
+        } else {
+            ++suppressed_;
+        }
+    }
+
+    std::string_view data_;
+    std::size_t at_ = 0;
+    bool started_ = false; // an ESC sequence already opened the current page
+    Colour colour_;
+    std::size_t suppressed_ = 0;
+    ParsedText result_;
 };
 
-}  // namespace
+} // namespace
 
 ParsedText parse_text_data(std::string_view data) { return TextReader(data).read(); }
 
-}  // namespace signemu
+} // namespace signemu

@@ -9,8 +9,8 @@
 namespace signemu {
 
 struct ParsedText {
-  std::vector<Page> pages;         // always at least one
-  std::vector<std::string> notes;  // what was not understood or not shown
+    std::vector<Page> pages;        // always at least one
+    std::vector<std::string> notes; // what was not understood or not shown
 };
 
 // Reads a text file's data as the sign stores it: printable characters,
@@ -18,4 +18,4 @@ struct ParsedText {
 // control codes, which are noted and skipped.
 ParsedText parse_text_data(std::string_view data);
 
-}  // namespace signemu
+} // namespace signemu

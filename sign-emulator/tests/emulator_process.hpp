@@ -24,130 +24,145 @@
 
 namespace signemu::testing {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/sign-emulator-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/sign-emulator-test-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 class ChildProcess {
- public:
-  // `environment` entries "NAME=value" are set, "NAME" alone is unset. Standard
-  // input is /dev/null, standard output and error go to `output_path`.
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& output_path,
-               const std::vector<std::string>& environment = {})
-      : output_path_(output_path) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      ::dup2(in, STDIN_FILENO);
-      const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      for (const auto& entry : environment) {
-        const auto equals = entry.find('=');
-        if (equals == std::string::npos) {
-          ::unsetenv(entry.c_str());
-        } else {
-          ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+public:
+    // `environment` entries "NAME=value" are set, "NAME" alone is unset. Standard
+    // input is /dev/null, standard output and error go to `output_path`.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& output_path,
+        const std::vector<std::string>& environment = {})
+        : output_path_(output_path)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, STDIN_FILENO);
+            const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            for (const auto& entry : environment) {
+                const auto equals = entry.find('=');
+                if (equals == std::string::npos) {
+                    ::unsetenv(entry.c_str());
+                } else {
+                    ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+                }
+            }
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
         }
-      }
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
     }
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-  ~ChildProcess() {
-    if (pid_ > 0 && !exit_status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+    ~ChildProcess()
+    {
+        if (pid_ > 0 && !exit_status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
-  }
 
-  pid_t pid() const { return pid_; }
-  std::string output() const { return read_file(output_path_); }
+    pid_t pid() const { return pid_; }
+    std::string output() const { return read_file(output_path_); }
 
-  // Waits until the program has printed its socket line; false if it never does.
-  bool wait_until_listening(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (output().find("sign-emulator ready") != std::string::npos) return true;
-      if (wait_for_exit(std::chrono::milliseconds(20))) return false;
+    // Waits until the program has printed its socket line; false if it never does.
+    bool wait_until_listening(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (output().find("sign-emulator ready") != std::string::npos)
+                return true;
+            if (wait_for_exit(std::chrono::milliseconds(20)))
+                return false;
+        }
+        return false;
     }
-    return false;
-  }
 
-  // The exit status, or nullopt if still running after `limit`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    if (exit_status_) return exit_status_;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return exit_status_;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-  }
+    // The exit status, or nullopt if still running after `limit`.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        if (exit_status_)
+            return exit_status_;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exit_status_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
 
- private:
-  std::string output_path_;
-  pid_t pid_ = -1;
-  std::optional<int> exit_status_;
+private:
+    std::string output_path_;
+    pid_t pid_ = -1;
+    std::optional<int> exit_status_;
 };
 
 // The sign-emulator program built alongside the tests.
 class EmulatorProcess : public ChildProcess {
- public:
-  EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
-                  const std::vector<std::string>& environment = {})
-      : ChildProcess(SIGN_EMULATOR_PATH, arguments, output_path, environment) {}
+public:
+    EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
+        const std::vector<std::string>& environment = {})
+        : ChildProcess(SIGN_EMULATOR_PATH, arguments, output_path, environment)
+    {
+    }
 };
 
 // Connects to the emulator's socket, sends `bytes` and closes; false if it cannot connect.
-inline bool send_to_sign(const std::string& socket_path, const std::string& bytes) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+inline bool send_to_sign(const std::string& socket_path, const std::string& bytes)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        // No SIGPIPE: a sign that drops the connection must not kill the sender.
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    return false;
-  }
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    // No SIGPIPE: a sign that drops the connection must not kill the sender.
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return sent == bytes.size();
+    return sent == bytes.size();
 }
 
-}  // namespace signemu::testing
+} // namespace signemu::testing

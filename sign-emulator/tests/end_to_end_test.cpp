@@ -17,24 +17,30 @@ using testing::EmulatorProcess;
 using testing::read_file;
 using testing::TempFolder;
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
 
 // The "text" of file A from the state JSON (messages here hold no quotes or backslashes).
-std::string file_a_text(const std::string& json) {
-  const std::string key = "\"label\": \"A\"";
-  const auto file = json.find(key);
-  if (file == std::string::npos) return "<no file A>";
-  const std::string text_key = "\"text\": \"";
-  const auto start = json.find(text_key, file);
-  if (start == std::string::npos) return "<no text>";
-  const auto from = start + text_key.size();
-  return json.substr(from, json.find('"', from) - from);
+std::string file_a_text(const std::string& json)
+{
+    const std::string key = "\"label\": \"A\"";
+    const auto file = json.find(key);
+    if (file == std::string::npos)
+        return "<no file A>";
+    const std::string text_key = "\"text\": \"";
+    const auto start = json.find(text_key, file);
+    if (start == std::string::npos)
+        return "<no text>";
+    const auto from = start + text_key.size();
+    return json.substr(from, json.find('"', from) - from);
 }
 
 struct Run {
-  std::string name;
-  std::vector<std::string> arguments;
-  std::string message;  // empty: the built-in banner, whatever it says
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string message; // empty: the built-in banner, whatever it says
 };
 
 std::ostream& operator<<(std::ostream& out, const Run& run) { return out << run.name; }
@@ -46,37 +52,39 @@ const std::vector<Run> kRuns = {
 
 class MarqueonToEmulator : public ::testing::TestWithParam<Run> {};
 
-TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA) {
-  TempFolder folder;
-  // marqueon looks for the sign library in its own folder, as when installed.
-  const std::string program = folder / "marqueon";
-  std::filesystem::copy_file(MARQUEON_PATH, program);
-  std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
+TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
+{
+    TempFolder folder;
+    // marqueon looks for the sign library in its own folder, as when installed.
+    const std::string program = folder / "marqueon";
+    std::filesystem::copy_file(MARQUEON_PATH, program);
+    std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
 
-  const std::string socket = folder / "sign.sock";
-  const std::string json = folder / "state.json";
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "sign.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "sign.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
 
-  ChildProcess marqueon(program, GetParam().arguments, folder / "marqueon.txt",
-                        {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "LD_LIBRARY_PATH"});
-  EXPECT_EQ(marqueon.wait_for_exit(std::chrono::seconds(20)), 0) << marqueon.output();
-  ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    ChildProcess marqueon(program, GetParam().arguments, folder / "marqueon.txt",
+        {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "LD_LIBRARY_PATH"});
+    EXPECT_EQ(marqueon.wait_for_exit(std::chrono::seconds(20)), 0) << marqueon.output();
+    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
 
-  const std::string state = read_file(json);
-  EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-  EXPECT_TRUE(contains(state, "\"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
-  if (GetParam().message.empty()) {
-    EXPECT_GT(file_a_text(state).size(), 10u) << state;
-  } else {
-    EXPECT_EQ(file_a_text(state), GetParam().message) << state;
-  }
-  EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
-  EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
+    const std::string state = read_file(json);
+    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
+    EXPECT_TRUE(contains(state, "\"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
+    if (GetParam().message.empty()) {
+        EXPECT_GT(file_a_text(state).size(), 10u) << state;
+    } else {
+        EXPECT_EQ(file_a_text(state), GetParam().message) << state;
+    }
+    EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
+    EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, MarqueonToEmulator, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MarqueonToEmulator, ::testing::ValuesIn(kRuns), [](const auto& info) { return info.param.name; });
 
-}  // namespace
-}  // namespace signemu
+} // namespace
+} // namespace signemu

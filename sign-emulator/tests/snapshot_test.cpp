@@ -16,41 +16,49 @@ using namespace std::string_literals;
 using testing::EmulatorProcess;
 using testing::TempFolder;
 
-const std::string kConfig = "\0\0\0\0\0\x01Z00\x02" "E$AAU07D0FFFF\x04"s;
+const std::string kConfig = "\0\0\0\0\0\x01Z00\x02"
+                            "E$AAU07D0FFFF\x04"s;
 
-std::string hello_frame(char mode) {
-  return "\0\0\0\0\0\x01Z00\x02" "AA\x1b "s + mode + "\x1c" "Z40FFFFHELLO\x04";
+std::string hello_frame(char mode)
+{
+    return "\0\0\0\0\0\x01Z00\x02"
+           "AA\x1b "s
+        + mode
+        + "\x1c"
+          "Z40FFFFHELLO\x04";
 }
 
 class HelloSnapshot : public ::testing::TestWithParam<char> {};
 
 // Rotate and flash are held at their first full frame in a snapshot, so
 // every mode gives the same picture.
-TEST_P(HelloSnapshot, LitLedsAreTheLettersInTheSentColour) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  const std::string png = folder / "sign.png";
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--snapshot", png, "--exit-after", "1"}, folder / "out.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  ASSERT_TRUE(testing::send_to_sign(socket, kConfig + hello_frame(GetParam())));
-  ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+TEST_P(HelloSnapshot, LitLedsAreTheLettersInTheSentColour)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string png = folder / "sign.png";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--snapshot", png, "--exit-after", "1"}, folder / "out.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(testing::send_to_sign(socket, kConfig + hello_frame(GetParam())));
+    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
 
-  testing::Picture image;
-  ASSERT_TRUE(testing::read_png(png, image)) << "not a readable PNG: " << png;
-  ASSERT_EQ(image.width, led_centre_x(kMatrixColumns - 1) + kLedPitch / 2 + kBoardMargin);
-  EXPECT_EQ(testing::lit_columns(image), testing::hello_columns("#40FFFF"));
+    testing::Picture image;
+    ASSERT_TRUE(testing::read_png(png, image)) << "not a readable PNG: " << png;
+    ASSERT_EQ(image.width, led_centre_x(kMatrixColumns - 1) + kLedPitch / 2 + kBoardMargin);
+    EXPECT_EQ(testing::lit_columns(image), testing::hello_columns("#40FFFF"));
 
-  const Rgb sent{0x40, 0xFF, 0xFF};
-  // H: both uprights full height, the bar only on the middle row.
-  for (int row = 0; row < kMatrixRows; ++row) {
-    EXPECT_EQ(image.led(25, row), sent) << "left upright, row " << row;
-    EXPECT_EQ(image.led(29, row), sent) << "right upright, row " << row;
-    EXPECT_EQ(image.led(27, row) == sent, row == 3) << "bar, row " << row;
-  }
+    const Rgb sent{0x40, 0xFF, 0xFF};
+    // H: both uprights full height, the bar only on the middle row.
+    for (int row = 0; row < kMatrixRows; ++row) {
+        EXPECT_EQ(image.led(25, row), sent) << "left upright, row " << row;
+        EXPECT_EQ(image.led(29, row), sent) << "right upright, row " << row;
+        EXPECT_EQ(image.led(27, row) == sent, row == 3) << "bar, row " << row;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HelloSnapshot, ::testing::Values('b', 'a', 'c'),
-                         [](const auto& info) { return std::string("mode_") + info.param; });
+    [](const auto& info) { return std::string("mode_") + info.param; });
 
-}  // namespace
-}  // namespace signemu
+} // namespace
+} // namespace signemu

@@ -18,70 +18,82 @@ using testing::EmulatorProcess;
 using testing::read_file;
 using testing::TempFolder;
 
-const std::string kConfigAndText =
-    "\0\0\0\0\0\x01Z00\x02" "E$AAU07D0FFFF\x04" "\0\0\0\0\0\x01Z00\x02" "AA\x1b a\x1c" "Z40FFFFHELLO\x04"s;
+const std::string kConfigAndText = "\0\0\0\0\0\x01Z00\x02"
+                                   "E$AAU07D0FFFF\x04"
+                                   "\0\0\0\0\0\x01Z00\x02"
+                                   "AA\x1b a\x1c"
+                                   "Z40FFFFHELLO\x04"s;
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
-
-TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  EXPECT_EQ(emulator.output().rfind("BETABRITE_SIGN_SOCKET=" + socket + "\n", 0), 0u) << emulator.output();
-  struct stat info {};
-  ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISSOCK(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  ASSERT_TRUE(testing::send_to_sign(socket, ""));
-  EXPECT_EQ(emulator.wait_for_exit(), 0);
-  EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
 }
 
-TEST(Socket, DefaultPathIsInTheRuntimeFolder) {
-  TempFolder folder;
-  EmulatorProcess emulator({"--headless", "--exit-after", "1"}, folder / "out.txt", {"XDG_RUNTIME_DIR=" + folder.path()});
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  EXPECT_TRUE(contains(emulator.output(), "BETABRITE_SIGN_SOCKET=" + folder.path() + "/sign-emulator.sock\n"));
-  ASSERT_TRUE(testing::send_to_sign(folder / "sign-emulator.sock", ""));
-  EXPECT_EQ(emulator.wait_for_exit(), 0);
+TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    EXPECT_EQ(emulator.output().rfind("BETABRITE_SIGN_SOCKET=" + socket + "\n", 0), 0u) << emulator.output();
+    struct stat info {};
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_TRUE(testing::send_to_sign(socket, ""));
+    EXPECT_EQ(emulator.wait_for_exit(), 0);
+    EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
+}
+
+TEST(Socket, DefaultPathIsInTheRuntimeFolder)
+{
+    TempFolder folder;
+    EmulatorProcess emulator(
+        {"--headless", "--exit-after", "1"}, folder / "out.txt", {"XDG_RUNTIME_DIR=" + folder.path()});
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    EXPECT_TRUE(contains(emulator.output(), "BETABRITE_SIGN_SOCKET=" + folder.path() + "/sign-emulator.sock\n"));
+    ASSERT_TRUE(testing::send_to_sign(folder / "sign-emulator.sock", ""));
+    EXPECT_EQ(emulator.wait_for_exit(), 0);
 }
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(StopSignal, EndsCleanlyAndRemovesTheSocket) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  EmulatorProcess emulator({"--headless", "--socket", socket}, folder / "out.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  ::kill(emulator.pid(), GetParam());
-  EXPECT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
-  EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
+TEST_P(StopSignal, EndsCleanlyAndRemovesTheSocket)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess emulator({"--headless", "--socket", socket}, folder / "out.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ::kill(emulator.pid(), GetParam());
+    EXPECT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "SIGINT"s : "SIGTERM"s; });
+    [](const auto& info) { return info.param == SIGINT ? "SIGINT"s : "SIGTERM"s; });
 
 // What is already at the socket path decides whether the emulator may take it.
 struct Occupant {
-  std::string name;
-  void (*prepare)(const std::string& path, const TempFolder& folder);
-  bool starts;
-  std::string message;
+    std::string name;
+    void (*prepare)(const std::string& path, const TempFolder& folder);
+    bool starts;
+    std::string message;
 };
 
-void stale_socket(const std::string& path, const TempFolder&) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::close(fd);  // the file stays, nobody listens: what a crashed emulator leaves
+void stale_socket(const std::string& path, const TempFolder&)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd); // the file stays, nobody listens: what a crashed emulator leaves
 }
 void plain_file(const std::string& path, const TempFolder&) { std::ofstream(path) << "keep me"; }
-void symlink_to_file(const std::string& path, const TempFolder& folder) {
-  std::ofstream(folder / "target") << "keep me";
-  ::symlink((folder / "target").c_str(), path.c_str());
+void symlink_to_file(const std::string& path, const TempFolder& folder)
+{
+    std::ofstream(folder / "target") << "keep me";
+    ::symlink((folder / "target").c_str(), path.c_str());
 }
 
 const std::vector<Occupant> kOccupants = {
@@ -94,88 +106,100 @@ std::ostream& operator<<(std::ostream& out, const Occupant& o) { return out << o
 
 class SocketPathOccupant : public ::testing::TestWithParam<Occupant> {};
 
-TEST_P(SocketPathOccupant, DecidesWhetherTheEmulatorStarts) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  GetParam().prepare(socket, folder);
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
-  if (GetParam().starts) {
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-    ASSERT_TRUE(testing::send_to_sign(socket, ""));
-    EXPECT_EQ(emulator.wait_for_exit(), 0);
-  } else {
-    EXPECT_EQ(emulator.wait_for_exit(), 1) << emulator.output();
-    EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
-    EXPECT_EQ(read_file(socket), "keep me");
-  }
+TEST_P(SocketPathOccupant, DecidesWhetherTheEmulatorStarts)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    GetParam().prepare(socket, folder);
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
+    if (GetParam().starts) {
+        ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+        ASSERT_TRUE(testing::send_to_sign(socket, ""));
+        EXPECT_EQ(emulator.wait_for_exit(), 0);
+    } else {
+        EXPECT_EQ(emulator.wait_for_exit(), 1) << emulator.output();
+        EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
+        EXPECT_EQ(read_file(socket), "keep me");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SocketPathOccupant, ::testing::ValuesIn(kOccupants),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SocketPathOccupant, ::testing::ValuesIn(kOccupants), [](const auto& info) { return info.param.name; });
 
-TEST(Socket, SecondEmulatorOnALiveSocketRefuses) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  EmulatorProcess first({"--headless", "--socket", socket}, folder / "first.txt");
-  ASSERT_TRUE(first.wait_until_listening()) << first.output();
-  EmulatorProcess second({"--headless", "--socket", socket}, folder / "second.txt");
-  EXPECT_EQ(second.wait_for_exit(), 1);
-  EXPECT_TRUE(contains(second.output(), "already listening")) << second.output();
-  EXPECT_FALSE(first.wait_for_exit(std::chrono::milliseconds(100))) << "the first emulator must keep running";
-  EXPECT_TRUE(testing::send_to_sign(socket, "")) << "the first emulator's socket must stay in place";
-  ::kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait_for_exit(), 0);
+TEST(Socket, SecondEmulatorOnALiveSocketRefuses)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess first({"--headless", "--socket", socket}, folder / "first.txt");
+    ASSERT_TRUE(first.wait_until_listening()) << first.output();
+    EmulatorProcess second({"--headless", "--socket", socket}, folder / "second.txt");
+    EXPECT_EQ(second.wait_for_exit(), 1);
+    EXPECT_TRUE(contains(second.output(), "already listening")) << second.output();
+    EXPECT_FALSE(first.wait_for_exit(std::chrono::milliseconds(100))) << "the first emulator must keep running";
+    EXPECT_TRUE(testing::send_to_sign(socket, "")) << "the first emulator's socket must stay in place";
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.wait_for_exit(), 0);
 }
 
 // Memory survives between connections, as a sign keeps its text between transmissions.
-TEST(Socket, StateJsonAfterEachConnection) {
-  TempFolder folder;
-  const std::string socket = folder / "sign.sock";
-  const std::string json = folder / "state.json";
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json, "--exit-after", "2"}, folder / "out.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  ASSERT_TRUE(testing::send_to_sign(socket, kConfigAndText));
-  ASSERT_TRUE(testing::send_to_sign(socket, "\0\0\0\0\0\x01Z00\x02" "AB\x04"s));  // file B is not configured
-  ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
-  const std::string state = read_file(json);
-  EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-  EXPECT_TRUE(contains(state, "\"text\": \"HELLO\", \"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
-  EXPECT_TRUE(contains(emulator.output(), "text for file B, which is not configured, dropped")) << emulator.output();
+TEST(Socket, StateJsonAfterEachConnection)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "2"}, folder / "out.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(testing::send_to_sign(socket, kConfigAndText));
+    ASSERT_TRUE(testing::send_to_sign(socket,
+        "\0\0\0\0\0\x01Z00\x02"
+        "AB\x04"s)); // file B is not configured
+    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    const std::string state = read_file(json);
+    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
+    EXPECT_TRUE(
+        contains(state, "\"text\": \"HELLO\", \"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\""))
+        << state;
+    EXPECT_TRUE(contains(emulator.output(), "text for file B, which is not configured, dropped")) << emulator.output();
 }
 
 // The socket is owner-only; if someone loosens it anyway, the peer check still
 // keeps other users out.
-TEST(Socket, OtherUsersAreDroppedEvenIfTheSocketIsOpened) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  TempFolder folder;
-  ::chmod(folder.path().c_str(), 0755);
-  const std::string socket = folder / "sign.sock";
-  const std::string json = folder / "state.json";
-  EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "out.txt");
-  ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-  ::chmod(socket.c_str(), 0666);
+TEST(Socket, OtherUsersAreDroppedEvenIfTheSocketIsOpened)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "out.txt");
+    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ::chmod(socket.c_str(), 0666);
 
-  const pid_t intruder = ::fork();
-  if (intruder == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    ::_exit(testing::send_to_sign(socket, kConfigAndText) ? 0 : 4);
-  }
-  int status = 0;
-  ::waitpid(intruder, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 3) << "could not become another user";
+    const pid_t intruder = ::fork();
+    if (intruder == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        ::_exit(testing::send_to_sign(socket, kConfigAndText) ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(intruder, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become another user";
 
-  ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
-  EXPECT_TRUE(contains(emulator.output(), "connection from uid 65534")) << emulator.output();
-  EXPECT_FALSE(contains(read_file(json), "HELLO"));
+    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    EXPECT_TRUE(contains(emulator.output(), "connection from uid 65534")) << emulator.output();
+    EXPECT_FALSE(contains(read_file(json), "HELLO"));
 }
 
 struct BadCommandLine {
-  std::string name;
-  std::vector<std::string> arguments;
-  int status;
-  std::string message;
-  std::vector<std::string> environment = {};
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+    std::vector<std::string> environment = {};
 };
 
 const std::vector<BadCommandLine> kBadCommandLines = {
@@ -188,23 +212,25 @@ const std::vector<BadCommandLine> kBadCommandLines = {
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},
     {"no_display_without_headless", {"--socket", "/tmp/sign-emulator-no-display.sock"}, 1, "use --headless",
-     {"DISPLAY", "WAYLAND_DISPLAY"}},
+        {"DISPLAY", "WAYLAND_DISPLAY"}},
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCommandLine& c) { return out << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<BadCommandLine> {};
 
-TEST_P(CommandLine, BadInputGivesAMessageAndAStatus) {
-  TempFolder folder;
-  EmulatorProcess emulator(GetParam().arguments, folder / "out.txt", GetParam().environment);
-  EXPECT_EQ(emulator.wait_for_exit(), GetParam().status) << emulator.output();
-  EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
-  for (const char c : emulator.output()) EXPECT_NE(c, '\x1b') << "raw escape byte on the terminal";
+TEST_P(CommandLine, BadInputGivesAMessageAndAStatus)
+{
+    TempFolder folder;
+    EmulatorProcess emulator(GetParam().arguments, folder / "out.txt", GetParam().environment);
+    EXPECT_EQ(emulator.wait_for_exit(), GetParam().status) << emulator.output();
+    EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
+    for (const char c : emulator.output())
+        EXPECT_NE(c, '\x1b') << "raw escape byte on the terminal";
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kBadCommandLines),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine, ::testing::ValuesIn(kBadCommandLines), [](const auto& info) { return info.param.name; });
 
-}  // namespace
-}  // namespace signemu
+} // namespace
+} // namespace signemu

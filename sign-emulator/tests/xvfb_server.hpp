@@ -15,57 +15,65 @@
 namespace signemu::testing {
 
 class XvfbServer {
- public:
-  XvfbServer() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // A test killed by its timeout must not leave its X server behind.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(pipe_fds[0]);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x240x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
+public:
+    XvfbServer()
+    {
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // A test killed by its timeout must not leave its X server behind.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(pipe_fds[0]);
+            const std::string fd = std::to_string(pipe_fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x240x24", "-nolisten", "tcp",
+                "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_fds[1]);
+        std::string number;
+        pollfd watched{pipe_fds[0], POLLIN, 0};
+        while (::poll(&watched, 1, 10000) > 0) {
+            char c = 0;
+            if (::read(pipe_fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipe_fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
     }
-    ::close(pipe_fds[1]);
-    std::string number;
-    pollfd watched{pipe_fds[0], POLLIN, 0};
-    while (::poll(&watched, 1, 10000) > 0) {
-      char c = 0;
-      if (::read(pipe_fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XvfbServer()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
     }
-    ::close(pipe_fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-  ~XvfbServer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
 
-  // ":N", or empty if the server did not come up.
-  const std::string& display() const { return display_; }
+    // ":N", or empty if the server did not come up.
+    const std::string& display() const { return display_; }
 
- private:
-  pid_t pid_ = -1;
-  std::string display_;
+private:
+    pid_t pid_ = -1;
+    std::string display_;
 };
 
 // Runs a shell command with DISPLAY set and a time limit; returns what it printed.
-inline std::string run_on_display(const std::string& display, const std::string& command) {
-  const std::string full = "DISPLAY=" + display + " timeout 10 sh -c '" + command + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = ::popen(full.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    ::pclose(pipe);
-  }
-  return output;
+inline std::string run_on_display(const std::string& display, const std::string& command)
+{
+    const std::string full = "DISPLAY=" + display + " timeout 10 sh -c '" + command + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(full.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
 }
 
-}  // namespace signemu::testing
+} // namespace signemu::testing

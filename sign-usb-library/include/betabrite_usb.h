@@ -11,7 +11,7 @@
 #endif
 
 #if defined(_WIN32)
-#define BETABRITE_EXPORT  // a Windows build names its exports in a module-definition file
+#define BETABRITE_EXPORT // a Windows build names its exports in a module-definition file
 #else
 #define BETABRITE_EXPORT __attribute__((visibility("default")))
 #endif
@@ -26,5 +26,4 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int3
 
 // 1.0 when an open link was closed, 0.0 when there was nothing to close.
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close();
-
 }

@@ -13,4 +13,4 @@ public:
     virtual std::size_t write(const unsigned char* bytes, std::size_t length) = 0;
 };
 
-}  // namespace betabrite
+} // namespace betabrite

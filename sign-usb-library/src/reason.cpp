@@ -5,7 +5,8 @@
 
 namespace betabrite {
 
-void tell_reason(std::string_view line) {
+void tell_reason(std::string_view line)
+{
     // One write per line so lines from several threads or processes do not interleave.
     std::string text = "betabriteusb: ";
     text.append(line);
@@ -14,4 +15,4 @@ void tell_reason(std::string_view line) {
     std::fflush(stderr);
 }
 
-}  // namespace betabrite
+} // namespace betabrite

@@ -7,4 +7,4 @@ namespace betabrite {
 
 void tell_reason(std::string_view line);
 
-}  // namespace betabrite
+} // namespace betabrite

@@ -9,4 +9,4 @@ inline constexpr std::uint16_t kSignVendorId = 0x8765;
 inline constexpr std::uint16_t kSignProductId = 0x1234;
 inline constexpr int kSignInterface = 0;
 
-}  // namespace betabrite
+} // namespace betabrite

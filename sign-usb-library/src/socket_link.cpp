@@ -14,7 +14,8 @@ namespace {
 std::string errno_text(int error) { return std::strerror(error); }
 
 // Only a listener run by ourselves (or root) may see what we would show on the sign.
-bool peer_is_trusted(int fd, const std::string& path) {
+bool peer_is_trusted(int fd, const std::string& path)
+{
     ucred peer{};
     socklen_t size = sizeof(peer);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
@@ -22,23 +23,22 @@ bool peer_is_trusted(int fd, const std::string& path) {
         return false;
     }
     if (peer.uid != geteuid() && peer.uid != 0) {
-        tell_reason("refusing the emulated sign at " + path + ": it runs as uid " +
-                    std::to_string(peer.uid) + ", not as us (uid " + std::to_string(geteuid()) +
-                    ") or root");
+        tell_reason("refusing the emulated sign at " + path + ": it runs as uid " + std::to_string(peer.uid)
+            + ", not as us (uid " + std::to_string(geteuid()) + ") or root");
         return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path) {
+std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
-        tell_reason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" +
-                    std::to_string(path.size()) + " bytes, at most " +
-                    std::to_string(sizeof(address.sun_path) - 1) + ")");
+        tell_reason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" + std::to_string(path.size())
+            + " bytes, at most " + std::to_string(sizeof(address.sun_path) - 1) + ")");
         return nullptr;
     }
     std::memcpy(address.sun_path, path.data(), path.size());
@@ -53,8 +53,8 @@ std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path) {
         result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        tell_reason("cannot connect to the emulated sign at " + path + ": " + errno_text(errno) +
-                    " (is the sign emulator running?)");
+        tell_reason("cannot connect to the emulated sign at " + path + ": " + errno_text(errno)
+            + " (is the sign emulator running?)");
         close(fd);
         return nullptr;
     }
@@ -67,16 +67,17 @@ std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path) {
 
 SocketLink::~SocketLink() { close(fd_); }
 
-std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length) {
+std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
+{
     std::size_t sent = 0;
     while (sent < length) {
         // MSG_NOSIGNAL: a vanished emulator must not kill the program with SIGPIPE.
         ssize_t n = send(fd_, bytes + sent, length - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
-            tell_reason("the emulated sign at " + path_ + " stopped taking data (" +
-                        std::to_string(sent) + " of " + std::to_string(length) +
-                        " bytes sent): " + errno_text(errno));
+            tell_reason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
+                + std::to_string(length) + " bytes sent): " + errno_text(errno));
             break;
         }
         sent += static_cast<std::size_t>(n);
@@ -84,4 +85,4 @@ std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length) {
     return sent;
 }
 
-}  // namespace betabrite
+} // namespace betabrite

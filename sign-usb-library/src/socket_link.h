@@ -26,4 +26,4 @@ private:
     std::string path_;
 };
 
-}  // namespace betabrite
+} // namespace betabrite

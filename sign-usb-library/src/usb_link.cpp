@@ -16,44 +16,48 @@ namespace {
 
 std::string usb_error(int code) { return libusb_error_name(code); }
 
-std::string device_node(libusb_device* device) {
+std::string device_node(libusb_device* device)
+{
     char path[32];
-    std::snprintf(path, sizeof(path), "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
-                  libusb_get_device_address(device));
+    std::snprintf(
+        path, sizeof(path), "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device), libusb_get_device_address(device));
     return path;
 }
 
-std::string counted(std::size_t sent, std::size_t length) {
+std::string counted(std::size_t sent, std::size_t length)
+{
     return std::to_string(sent) + " of " + std::to_string(length) + " bytes sent";
 }
 
 // Every attached sign, ordered by bus and address so "the first" means the same each run.
-std::vector<libusb_device*> attached_signs(libusb_device** list, ssize_t count) {
+std::vector<libusb_device*> attached_signs(libusb_device** list, ssize_t count)
+{
     std::vector<libusb_device*> signs;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
+        if (libusb_get_device_descriptor(list[i], &descriptor) != 0)
+            continue;
         if (descriptor.idVendor == kSignVendorId && descriptor.idProduct == kSignProductId) {
             signs.push_back(list[i]);
         }
     }
     std::sort(signs.begin(), signs.end(), [](libusb_device* a, libusb_device* b) {
-        auto key = [](libusb_device* d) {
-            return libusb_get_bus_number(d) * 256 + libusb_get_device_address(d);
-        };
+        auto key = [](libusb_device* d) { return libusb_get_bus_number(d) * 256 + libusb_get_device_address(d); };
         return key(a) < key(b);
     });
     return signs;
 }
 
-libusb_device_handle* open_device(libusb_device* device) {
+libusb_device_handle* open_device(libusb_device* device)
+{
     libusb_device_handle* handle = nullptr;
     int result = libusb_open(device, &handle);
-    if (result == 0) return handle;
+    if (result == 0)
+        return handle;
     if (result == LIBUSB_ERROR_ACCESS) {
-        tell_reason("permission denied on " + device_node(device) +
-                    "; install 70-betabrite-sign.rules into /etc/udev/rules.d, then run "
-                    "'udevadm control --reload' and replug the sign");
+        tell_reason("permission denied on " + device_node(device)
+            + "; install 70-betabrite-sign.rules into /etc/udev/rules.d, then run "
+              "'udevadm control --reload' and replug the sign");
     } else if (result == LIBUSB_ERROR_NO_DEVICE) {
         tell_reason("the sign at " + device_node(device) + " went away while opening it");
     } else {
@@ -62,15 +66,16 @@ libusb_device_handle* open_device(libusb_device* device) {
     return nullptr;
 }
 
-std::string serial_of(libusb_device* device, libusb_device_handle* handle) {
+std::string serial_of(libusb_device* device, libusb_device_handle* handle)
+{
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.iSerialNumber == 0) {
         return {};
     }
     unsigned char text[256] = {};
-    int length = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text,
-                                                    sizeof(text) - 1);
-    if (length <= 0) return {};
+    int length = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text, sizeof(text) - 1);
+    if (length <= 0)
+        return {};
     return std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(length));
 }
 
@@ -80,21 +85,22 @@ struct Endpoint {
 };
 
 // The sign's firmware decides where its data goes in; read it rather than assume 0x02.
-Endpoint bulk_out_endpoint(libusb_device* device) {
+Endpoint bulk_out_endpoint(libusb_device* device)
+{
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) != 0) return {};
+    if (libusb_get_active_config_descriptor(device, &config) != 0)
+        return {};
     Endpoint found;
     for (int i = 0; i < config->bNumInterfaces && found.address == 0; ++i) {
         const libusb_interface& interface = config->interface[i];
         for (int alt = 0; alt < interface.num_altsetting && found.address == 0; ++alt) {
             const libusb_interface_descriptor& setting = interface.altsetting[alt];
-            if (setting.bInterfaceNumber != kSignInterface || setting.bAlternateSetting != 0) continue;
+            if (setting.bInterfaceNumber != kSignInterface || setting.bAlternateSetting != 0)
+                continue;
             for (int e = 0; e < setting.bNumEndpoints; ++e) {
                 const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
-                bool bulk = (endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) ==
-                            LIBUSB_TRANSFER_TYPE_BULK;
-                bool out = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) ==
-                           LIBUSB_ENDPOINT_OUT;
+                bool bulk = (endpoint.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) == LIBUSB_TRANSFER_TYPE_BULK;
+                bool out = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_OUT;
                 if (bulk && out) {
                     found.address = endpoint.bEndpointAddress;
                     found.max_packet = endpoint.wMaxPacketSize & 0x7ff;
@@ -107,9 +113,10 @@ Endpoint bulk_out_endpoint(libusb_device* device) {
     return found;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
+std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings)
+{
     std::unique_ptr<UsbLink> link(new UsbLink());
     link->timeout_ms_ = settings.timeout_ms;
 
@@ -129,8 +136,8 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
     std::vector<libusb_device*> signs = attached_signs(list, count);
     if (settings.bus_address) {
         std::erase_if(signs, [&](libusb_device* d) {
-            return libusb_get_bus_number(d) != settings.bus_address->bus ||
-                   libusb_get_device_address(d) != settings.bus_address->address;
+            return libusb_get_bus_number(d) != settings.bus_address->bus
+                || libusb_get_device_address(d) != settings.bus_address->address;
         });
     }
 
@@ -139,16 +146,17 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
         char ids[16];
         std::snprintf(ids, sizeof(ids), "%04x:%04x", kSignVendorId, kSignProductId);
         if (settings.bus_address) {
-            tell_reason("no sign at USB bus " + std::to_string(settings.bus_address->bus) +
-                        " address " + std::to_string(settings.bus_address->address) +
-                        " (BETABRITE_SIGN_DEVICE); no USB device " + ids + " there");
+            tell_reason("no sign at USB bus " + std::to_string(settings.bus_address->bus) + " address "
+                + std::to_string(settings.bus_address->address) + " (BETABRITE_SIGN_DEVICE); no USB device " + ids
+                + " there");
         } else {
             tell_reason(std::string("no sign attached (no USB device ") + ids + " found)");
         }
     } else if (settings.serial) {
         for (libusb_device* device : signs) {
             libusb_device_handle* handle = open_device(device);
-            if (!handle) continue;
+            if (!handle)
+                continue;
             if (serial_of(device, handle) == *settings.serial) {
                 chosen = device;
                 link->handle_ = handle;
@@ -157,24 +165,26 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
             libusb_close(handle);
         }
         if (!chosen) {
-            tell_reason("no sign with serial number '" + *settings.serial +
-                        "' attached (BETABRITE_SIGN_SERIAL)");
+            tell_reason("no sign with serial number '" + *settings.serial + "' attached (BETABRITE_SIGN_SERIAL)");
         }
     } else {
         chosen = signs.front();
         link->handle_ = open_device(chosen);
-        if (!link->handle_) chosen = nullptr;
+        if (!link->handle_)
+            chosen = nullptr;
     }
-    if (chosen) libusb_ref_device(chosen);
+    if (chosen)
+        libusb_ref_device(chosen);
     libusb_free_device_list(list, 1);
-    if (!chosen) return nullptr;
+    if (!chosen)
+        return nullptr;
 
     Endpoint endpoint = bulk_out_endpoint(chosen);
     std::string node = device_node(chosen);
     libusb_unref_device(chosen);
     if (endpoint.address == 0 || endpoint.max_packet == 0) {
-        tell_reason("the device at " + node + " has no bulk OUT endpoint on interface " +
-                    std::to_string(kSignInterface) + "; is it really the sign?");
+        tell_reason("the device at " + node + " has no bulk OUT endpoint on interface " + std::to_string(kSignInterface)
+            + "; is it really the sign?");
         return nullptr;
     }
     link->endpoint_ = endpoint.address;
@@ -185,8 +195,8 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
     if (result == 1) {
         result = libusb_detach_kernel_driver(link->handle_, kSignInterface);
         if (result != 0) {
-            tell_reason("a kernel driver holds the sign at " + node + " and cannot be detached (" +
-                        usb_error(result) + ")");
+            tell_reason(
+                "a kernel driver holds the sign at " + node + " and cannot be detached (" + usb_error(result) + ")");
             return nullptr;
         }
         link->reattach_driver_ = true;
@@ -207,16 +217,21 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings) {
     return link;
 }
 
-UsbLink::~UsbLink() {
+UsbLink::~UsbLink()
+{
     if (handle_) {
-        if (claimed_) libusb_release_interface(handle_, kSignInterface);
-        if (reattach_driver_) libusb_attach_kernel_driver(handle_, kSignInterface);
+        if (claimed_)
+            libusb_release_interface(handle_, kSignInterface);
+        if (reattach_driver_)
+            libusb_attach_kernel_driver(handle_, kSignInterface);
         libusb_close(handle_);
     }
-    if (context_) libusb_exit(context_);
+    if (context_)
+        libusb_exit(context_);
 }
 
-std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length) {
+std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
+{
     // libusb counts in int; the program's frames are far below that.
     int wanted = static_cast<int>(std::min<std::size_t>(length, INT_MAX));
     auto* data = const_cast<unsigned char*>(bytes);
@@ -237,8 +252,8 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length) {
         tell_reason("the sign was unplugged during a write (" + counted(sent, length) + ")");
         break;
     case LIBUSB_ERROR_TIMEOUT:
-        tell_reason("the sign did not take the data within " + std::to_string(timeout_ms_) +
-                    " ms (" + counted(sent, length) + ")");
+        tell_reason("the sign did not take the data within " + std::to_string(timeout_ms_) + " ms ("
+            + counted(sent, length) + ")");
         break;
     case LIBUSB_ERROR_PIPE:
         tell_reason("the sign refused the data: its endpoint stalled (" + counted(sent, length) + ")");
@@ -246,11 +261,10 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length) {
         libusb_clear_halt(handle_, endpoint_);
         break;
     default:
-        tell_reason("writing to the sign failed (" + usb_error(result) + ", " +
-                    counted(sent, length) + ")");
+        tell_reason("writing to the sign failed (" + usb_error(result) + ", " + counted(sent, length) + ")");
         break;
     }
     return sent;
 }
 
-}  // namespace betabrite
+} // namespace betabrite

@@ -35,4 +35,4 @@ private:
     unsigned timeout_ms_ = 5000;
 };
 
-}  // namespace betabrite
+} // namespace betabrite

@@ -21,12 +21,13 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 struct Finished {
-    int exit_status = -1;  // -1: did not exit normally
+    int exit_status = -1; // -1: did not exit normally
     std::string output;
     std::string errors;
 };
 
-std::string slurp(const fs::path& path) {
+std::string slurp(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -34,12 +35,13 @@ std::string slurp(const fs::path& path) {
 }
 
 // Runs the program with no input; a run that does not end in time is killed.
-Finished run_program(const fs::path& program, const std::vector<std::string>& arguments,
-                     const fs::path& folder) {
+Finished run_program(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder)
+{
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
+    for (auto& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
 
@@ -48,14 +50,16 @@ Finished run_program(const fs::path& program, const std::vector<std::string>& ar
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0) _exit(126);
+        if (in < 0 || o < 0 || e < 0)
+            _exit(126);
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
 #ifdef BETABRITE_ASAN_RUNTIME
         // The library is instrumented and the program is not: its runtime must load first.
         std::string preload = BETABRITE_ASAN_RUNTIME;
-        if (const char* old = getenv("LD_PRELOAD")) preload += std::string(":") + old;
+        if (const char* old = getenv("LD_PRELOAD"))
+            preload += std::string(":") + old;
         setenv("LD_PRELOAD", preload.c_str(), 1);
         // The runtime's dlopen wrapper hides the program's $ORIGIN run path from the loader.
         setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
@@ -84,7 +88,8 @@ Finished run_program(const fs::path& program, const std::vector<std::string>& ar
 
 class EndToEnd : public UsbTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UsbTest::SetUp();
         char pattern[] = "/tmp/marqueon-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -93,19 +98,22 @@ protected:
         fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder / "marqueon");
         fs::copy_file(BETABRITE_LIBRARY_PATH, folder / "libbetabriteusb.so");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fs::remove_all(folder);
         UsbTest::TearDown();
     }
 
-    Finished run(const std::vector<std::string>& arguments) {
+    Finished run(const std::vector<std::string>& arguments)
+    {
         return run_program(folder / "marqueon", arguments, folder);
     }
 
     fs::path folder;
 };
 
-Bytes joined(const Bytes& a, const Bytes& b) {
+Bytes joined(const Bytes& a, const Bytes& b)
+{
     Bytes all = a;
     all.insert(all.end(), b.begin(), b.end());
     return all;
@@ -114,13 +122,14 @@ Bytes joined(const Bytes& a, const Bytes& b) {
 struct Message {
     std::string name;
     std::vector<std::string> arguments;
-    std::string text;  // as the sign should receive it
+    std::string text; // as the sign should receive it
     friend void PrintTo(const Message& c, std::ostream* out) { *out << c.name; }
 };
 
 class ProgramRun : public EndToEnd, public testing::WithParamInterface<Message> {};
 
-TEST_P(ProgramRun, ExactlyTheTwoFramesReachTheSign) {
+TEST_P(ProgramRun, ExactlyTheTwoFramesReachTheSign)
+{
     mock::Sign& sign = bus.attach();
 
     Finished finished = run(GetParam().arguments);
@@ -131,15 +140,14 @@ TEST_P(ProgramRun, ExactlyTheTwoFramesReachTheSign) {
     EXPECT_FALSE(sign.interface_claimed()) << "the program left the sign claimed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, ProgramRun,
-    testing::Values(Message{"OneWord", {"HELLO"}, "HELLO"},
-                    Message{"SeveralWords", {"HELLO", "WORLD"}, "HELLO WORLD"},
-                    // 24 bytes of frame around 40 of message: exactly one full packet.
-                    Message{"FillsOnePacket", {std::string(40, 'P')}, std::string(40, 'P')}),
+INSTANTIATE_TEST_SUITE_P(Messages, ProgramRun,
+    testing::Values(Message{"OneWord", {"HELLO"}, "HELLO"}, Message{"SeveralWords", {"HELLO", "WORLD"}, "HELLO WORLD"},
+        // 24 bytes of frame around 40 of message: exactly one full packet.
+        Message{"FillsOnePacket", {std::string(40, 'P')}, std::string(40, 'P')}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(EndToEnd, AFullPacketFrameIsEndedByAnEmptyPacket) {
+TEST_F(EndToEnd, AFullPacketFrameIsEndedByAnEmptyPacket)
+{
     mock::Sign& sign = bus.attach();
     ASSERT_EQ(frames::text(std::string(40, 'P')).size(), 64u);
 
@@ -147,11 +155,13 @@ TEST_F(EndToEnd, AFullPacketFrameIsEndedByAnEmptyPacket) {
 
     ASSERT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
     std::vector<std::size_t> sizes;
-    for (const auto& packet : sign.packets()) sizes.push_back(packet.bytes.size());
+    for (const auto& packet : sign.packets())
+        sizes.push_back(packet.bytes.size());
     EXPECT_EQ(sizes, (std::vector<std::size_t>{24, 64, 0}));
 }
 
-TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus) {
+TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus)
+{
     Finished finished = run({"NOBODY", "LISTENS"});
 
     EXPECT_EQ(finished.exit_status, 1) << finished.output << finished.errors;
@@ -159,9 +169,10 @@ TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus) {
     EXPECT_NE(finished.output.find("There was a problem opening the USB connection"), std::string::npos);
 }
 
-TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly) {
+TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly)
+{
     mock::Sign& sign = bus.attach();
-    sign.unplug_after(30);  // the whole first frame and a little of the second
+    sign.unplug_after(30); // the whole first frame and a little of the second
 
     Finished finished = run({"UNPLUGGED"});
 
@@ -173,4 +184,4 @@ TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly) {
     EXPECT_EQ(sign.bytes_to(0x02), expected);
 }
 
-}  // namespace
+} // namespace

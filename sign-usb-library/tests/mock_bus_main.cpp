@@ -10,14 +10,16 @@
 
 namespace {
 
-bool preload_active() {
+bool preload_active()
+{
     const char* preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "libumockdev-preload");
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (!preload_active()) {
 #if defined(__SANITIZE_ADDRESS__)
         // The preload library comes before the sanitizer runtime in the load order.

@@ -14,12 +14,14 @@
 namespace mock {
 namespace {
 
-void put16(std::vector<unsigned char>& out, unsigned value) {
+void put16(std::vector<unsigned char>& out, unsigned value)
+{
     out.push_back(static_cast<unsigned char>(value & 0xff));
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
-std::string hex(const std::vector<unsigned char>& bytes) {
+std::string hex(const std::vector<unsigned char>& bytes)
+{
     std::string text;
     char pair[3];
     for (unsigned char b : bytes) {
@@ -29,12 +31,12 @@ std::string hex(const std::vector<unsigned char>& bytes) {
     return text;
 }
 
-UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length) {
+UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length)
+{
     GError* error = nullptr;
     UMockdevIoctlData* child = umockdev_ioctl_data_resolve(data, offset, length, &error);
     if (!child) {
-        std::fprintf(stderr, "mock sign: cannot resolve client memory: %s\n",
-                     error ? error->message : "?");
+        std::fprintf(stderr, "mock sign: cannot resolve client memory: %s\n", error ? error->message : "?");
         g_clear_error(&error);
     }
     return child;
@@ -45,37 +47,34 @@ usbdevfs_urb* as_urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs
 constexpr std::uint8_t kLanguageIndex = 0;
 constexpr std::uint8_t kSerialIndex = 3;
 
-}  // namespace
+} // namespace
 
 Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
-    : description_(description), testbed_(testbed), bound_driver_(description.kernel_driver) {
+    : description_(description), testbed_(testbed), bound_driver_(description.kernel_driver)
+{
     char sys_path[96];
-    std::snprintf(sys_path, sizeof(sys_path), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d",
-                  description.bus, description.bus,
-                  description.port ? description.port : description.address);
+    std::snprintf(sys_path, sizeof(sys_path), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d", description.bus,
+        description.bus, description.port ? description.port : description.address);
     char numbers[64];
-    std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description.bus,
-                  description.address);
+    std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description.bus, description.address);
     char ids[96];
-    std::snprintf(ids, sizeof(ids), "A: idVendor=%04x\nA: idProduct=%04x\nE: PRODUCT=%x/%x/100\n",
-                  description.vendor, description.product, description.vendor, description.product);
+    std::snprintf(ids, sizeof(ids), "A: idVendor=%04x\nA: idProduct=%04x\nE: PRODUCT=%x/%x/100\n", description.vendor,
+        description.product, description.vendor, description.product);
 
     std::string node_name = node().substr(std::strlen("/dev/"));
-    std::string record = std::string("P: ") + sys_path + "\n" +
-                         "N: " + node_name + "\n" +
-                         "E: DEVNAME=" + node() + "\n"
-                         "E: SUBSYSTEM=usb\n"
-                         "E: DEVTYPE=usb_device\n"
-                         "E: DRIVER=usb\n" +
-                         numbers + ids +
-                         "A: busnum=" + std::to_string(description.bus) + "\n" +
-                         "A: devnum=" + std::to_string(description.address) + "\n" +
-                         "A: bConfigurationValue=1\n"
-                         "A: bNumConfigurations=1\n"
-                         "A: bNumInterfaces= 1\n"
-                         "A: speed=12\n"
-                         "A: serial=" + description.serial + "\n" +
-                         "H: descriptors=" + hex(descriptors()) + "\n";
+    std::string record = std::string("P: ") + sys_path + "\n" + "N: " + node_name + "\n" + "E: DEVNAME=" + node()
+        + "\n"
+          "E: SUBSYSTEM=usb\n"
+          "E: DEVTYPE=usb_device\n"
+          "E: DRIVER=usb\n"
+        + numbers + ids + "A: busnum=" + std::to_string(description.bus) + "\n"
+        + "A: devnum=" + std::to_string(description.address) + "\n"
+        + "A: bConfigurationValue=1\n"
+          "A: bNumConfigurations=1\n"
+          "A: bNumInterfaces= 1\n"
+          "A: speed=12\n"
+          "A: serial="
+        + description.serial + "\n" + "H: descriptors=" + hex(descriptors()) + "\n";
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
         std::string message = error ? error->message : "?";
@@ -91,31 +90,36 @@ Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
     }
 }
 
-Sign::~Sign() {
+Sign::~Sign()
+{
     umockdev_testbed_detach_ioctl(testbed_, node().c_str(), nullptr);
     g_object_unref(handler_);
-    for (Urb& urb : done_) g_object_unref(urb.data);
-    for (Urb& urb : pending_) g_object_unref(urb.data);
+    for (Urb& urb : done_)
+        g_object_unref(urb.data);
+    for (Urb& urb : pending_)
+        g_object_unref(urb.data);
 }
 
-std::string Sign::node() const {
+std::string Sign::node() const
+{
     char path[32];
     std::snprintf(path, sizeof(path), "/dev/bus/usb/%03d/%03d", description_.bus, description_.address);
     return path;
 }
 
-std::vector<unsigned char> Sign::descriptors() const {
+std::vector<unsigned char> Sign::descriptors() const
+{
     std::vector<unsigned char> d = {18, 1};
-    put16(d, 0x0200);                           // bcdUSB
-    d.insert(d.end(), {0, 0, 0, 64});           // class, subclass, protocol, ep0 size
+    put16(d, 0x0200);                 // bcdUSB
+    d.insert(d.end(), {0, 0, 0, 64}); // class, subclass, protocol, ep0 size
     put16(d, description_.vendor);
     put16(d, description_.product);
     put16(d, 0x0100);                           // bcdDevice
-    d.insert(d.end(), {1, 2, kSerialIndex, 1});  // strings, one configuration
+    d.insert(d.end(), {1, 2, kSerialIndex, 1}); // strings, one configuration
     d.insert(d.end(), {9, 2});
     put16(d, 9 + 9 + 7 + 7);
-    d.insert(d.end(), {1, 1, 0, 0x80, 50});          // one interface, value 1, bus powered
-    d.insert(d.end(), {9, 4, 0, 0, 2, 0xff, 0, 0, 0});  // interface 0, vendor class
+    d.insert(d.end(), {1, 1, 0, 0x80, 50});            // one interface, value 1, bus powered
+    d.insert(d.end(), {9, 4, 0, 0, 2, 0xff, 0, 0, 0}); // interface 0, vendor class
     for (std::uint8_t endpoint : {description_.in_endpoint, description_.out_endpoint}) {
         d.insert(d.end(), {7, 5, endpoint, 2});
         put16(d, description_.max_packet);
@@ -124,61 +128,109 @@ std::vector<unsigned char> Sign::descriptors() const {
     return d;
 }
 
-void Sign::unplug_after(std::size_t bytes) {
+void Sign::unplug_after(std::size_t bytes)
+{
     std::lock_guard lock(mutex_);
     unplug_armed_ = true;
     unplug_budget_ = bytes;
     gone_ = bytes == 0;
 }
-void Sign::stall_out() { std::lock_guard lock(mutex_); stalled_ = true; }
-void Sign::never_complete() { std::lock_guard lock(mutex_); hold_urbs_ = true; }
-void Sign::claimed_elsewhere() { std::lock_guard lock(mutex_); busy_ = true; }
-void Sign::refuse_detach() { std::lock_guard lock(mutex_); refuse_detach_ = true; }
+void Sign::stall_out()
+{
+    std::lock_guard lock(mutex_);
+    stalled_ = true;
+}
+void Sign::never_complete()
+{
+    std::lock_guard lock(mutex_);
+    hold_urbs_ = true;
+}
+void Sign::claimed_elsewhere()
+{
+    std::lock_guard lock(mutex_);
+    busy_ = true;
+}
+void Sign::refuse_detach()
+{
+    std::lock_guard lock(mutex_);
+    refuse_detach_ = true;
+}
 
-std::vector<Packet> Sign::packets() const { std::lock_guard lock(mutex_); return packets_; }
-bool Sign::interface_claimed() const { std::lock_guard lock(mutex_); return claimed_; }
-bool Sign::driver_detached() const { std::lock_guard lock(mutex_); return detached_; }
-bool Sign::driver_reattached() const { std::lock_guard lock(mutex_); return reattached_; }
-int Sign::cleared_halts() const { std::lock_guard lock(mutex_); return cleared_halts_; }
+std::vector<Packet> Sign::packets() const
+{
+    std::lock_guard lock(mutex_);
+    return packets_;
+}
+bool Sign::interface_claimed() const
+{
+    std::lock_guard lock(mutex_);
+    return claimed_;
+}
+bool Sign::driver_detached() const
+{
+    std::lock_guard lock(mutex_);
+    return detached_;
+}
+bool Sign::driver_reattached() const
+{
+    std::lock_guard lock(mutex_);
+    return reattached_;
+}
+int Sign::cleared_halts() const
+{
+    std::lock_guard lock(mutex_);
+    return cleared_halts_;
+}
 
-std::vector<unsigned char> Sign::bytes_to(std::uint8_t endpoint) const {
+std::vector<unsigned char> Sign::bytes_to(std::uint8_t endpoint) const
+{
     std::lock_guard lock(mutex_);
     std::vector<unsigned char> all;
     for (const Packet& packet : packets_) {
-        if (packet.endpoint == endpoint) all.insert(all.end(), packet.bytes.begin(), packet.bytes.end());
+        if (packet.endpoint == endpoint)
+            all.insert(all.end(), packet.bytes.begin(), packet.bytes.end());
     }
     return all;
 }
 
-int Sign::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
+int Sign::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
+{
     static_cast<Sign*>(self)->handle(client);
     return TRUE;
 }
 
-void Sign::handle(UMockdevIoctlClient* client) {
+void Sign::handle(UMockdevIoctlClient* client)
+{
     std::lock_guard lock(mutex_);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
 
-    if (request == USBDEVFS_SUBMITURB) return submit(client);
-    if (request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB) return reap(client);
-    if (request == USBDEVFS_DISCARDURB) return discard(client);
-    if (gone_) return umockdev_ioctl_client_complete(client, -1, ENODEV);
+    if (request == USBDEVFS_SUBMITURB)
+        return submit(client);
+    if (request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB)
+        return reap(client);
+    if (request == USBDEVFS_DISCARDURB)
+        return discard(client);
+    if (gone_)
+        return umockdev_ioctl_client_complete(client, -1, ENODEV);
 
     if (request == USBDEVFS_GET_CAPABILITIES) {
         UMockdevIoctlData* caps = resolve(arg, 0, sizeof(std::uint32_t));
-        if (!caps) return umockdev_ioctl_client_complete(client, -1, EFAULT);
-        std::uint32_t value = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                              USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+        if (!caps)
+            return umockdev_ioctl_client_complete(client, -1, EFAULT);
+        std::uint32_t value
+            = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
         std::memcpy(caps->data, &value, sizeof(value));
         umockdev_ioctl_client_complete(client, 0, 0);
         g_object_unref(caps);
         return;
     }
     if (request == USBDEVFS_GETDRIVER) {
-        if (bound_driver_.empty()) return umockdev_ioctl_client_complete(client, -1, ENODATA);
+        if (bound_driver_.empty())
+            return umockdev_ioctl_client_complete(client, -1, ENODATA);
         UMockdevIoctlData* query = resolve(arg, 0, sizeof(usbdevfs_getdriver));
-        if (!query) return umockdev_ioctl_client_complete(client, -1, EFAULT);
+        if (!query)
+            return umockdev_ioctl_client_complete(client, -1, EFAULT);
         auto* getdriver = reinterpret_cast<usbdevfs_getdriver*>(query->data);
         std::snprintf(getdriver->driver, sizeof(getdriver->driver), "%s", bound_driver_.c_str());
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -187,19 +239,23 @@ void Sign::handle(UMockdevIoctlClient* client) {
     }
     if (request == USBDEVFS_IOCTL) {
         UMockdevIoctlData* wrapped = resolve(arg, 0, sizeof(usbdevfs_ioctl));
-        if (!wrapped) return umockdev_ioctl_client_complete(client, -1, EFAULT);
+        if (!wrapped)
+            return umockdev_ioctl_client_complete(client, -1, EFAULT);
         int code = reinterpret_cast<usbdevfs_ioctl*>(wrapped->data)->ioctl_code;
         g_object_unref(wrapped);
         if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
-            if (bound_driver_.empty()) return umockdev_ioctl_client_complete(client, -1, ENODATA);
-            if (refuse_detach_) return umockdev_ioctl_client_complete(client, -1, EPERM);
+            if (bound_driver_.empty())
+                return umockdev_ioctl_client_complete(client, -1, ENODATA);
+            if (refuse_detach_)
+                return umockdev_ioctl_client_complete(client, -1, EPERM);
             bound_driver_.clear();
             detached_ = true;
             return umockdev_ioctl_client_complete(client, 0, 0);
         }
         if (code == static_cast<int>(USBDEVFS_CONNECT)) {
             // The kernel will not bind a driver to an interface someone still holds.
-            if (claimed_) return umockdev_ioctl_client_complete(client, -1, EBUSY);
+            if (claimed_)
+                return umockdev_ioctl_client_complete(client, -1, EBUSY);
             bound_driver_ = description_.kernel_driver;
             reattached_ = true;
             return umockdev_ioctl_client_complete(client, 0, 0);
@@ -207,12 +263,14 @@ void Sign::handle(UMockdevIoctlClient* client) {
         return umockdev_ioctl_client_complete(client, -1, ENOTTY);
     }
     if (request == USBDEVFS_CLAIMINTERFACE) {
-        if (busy_ || !bound_driver_.empty()) return umockdev_ioctl_client_complete(client, -1, EBUSY);
+        if (busy_ || !bound_driver_.empty())
+            return umockdev_ioctl_client_complete(client, -1, EBUSY);
         claimed_ = true;
         return umockdev_ioctl_client_complete(client, 0, 0);
     }
     if (request == USBDEVFS_RELEASEINTERFACE) {
-        if (!claimed_) return umockdev_ioctl_client_complete(client, -1, EINVAL);
+        if (!claimed_)
+            return umockdev_ioctl_client_complete(client, -1, EINVAL);
         claimed_ = false;
         return umockdev_ioctl_client_complete(client, 0, 0);
     }
@@ -225,10 +283,13 @@ void Sign::handle(UMockdevIoctlClient* client) {
     umockdev_ioctl_client_complete(client, -1, ENOTTY);
 }
 
-void Sign::submit(UMockdevIoctlClient* client) {
-    if (gone_) return umockdev_ioctl_client_complete(client, -1, ENODEV);
+void Sign::submit(UMockdevIoctlClient* client)
+{
+    if (gone_)
+        return umockdev_ioctl_client_complete(client, -1, ENODEV);
     UMockdevIoctlData* urb_data = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_urb));
-    if (!urb_data) return umockdev_ioctl_client_complete(client, -1, EFAULT);
+    if (!urb_data)
+        return umockdev_ioctl_client_complete(client, -1, EFAULT);
     usbdevfs_urb* urb = as_urb(urb_data);
     urb->status = 0;
     urb->actual_length = 0;
@@ -249,7 +310,8 @@ void Sign::submit(UMockdevIoctlClient* client) {
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void Sign::take_bulk_out(UMockdevIoctlData* urb_data) {
+void Sign::take_bulk_out(UMockdevIoctlData* urb_data)
+{
     usbdevfs_urb* urb = as_urb(urb_data);
     if (stalled_) {
         urb->status = -EPIPE;
@@ -258,8 +320,8 @@ void Sign::take_bulk_out(UMockdevIoctlData* urb_data) {
     std::vector<unsigned char> bytes;
     // A zero-length packet's URB carries no buffer at all.
     if (urb->buffer_length > 0) {
-        UMockdevIoctlData* buffer = resolve(urb_data, offsetof(usbdevfs_urb, buffer),
-                                            static_cast<std::size_t>(urb->buffer_length));
+        UMockdevIoctlData* buffer
+            = resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
         if (!buffer) {
             urb->status = -EFAULT;
             return;
@@ -283,8 +345,8 @@ void Sign::take_bulk_out(UMockdevIoctlData* urb_data) {
     const std::size_t size = description_.max_packet;
     for (std::size_t at = 0; at < taken; at += size) {
         std::size_t end = std::min(taken, at + size);
-        packets_.push_back({urb->endpoint, {bytes.begin() + static_cast<long>(at),
-                                            bytes.begin() + static_cast<long>(end)}});
+        packets_.push_back(
+            {urb->endpoint, {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)}});
     }
     bool explicit_end = (urb->flags & USBDEVFS_URB_ZERO_PACKET) && taken > 0 && taken % size == 0;
     if ((taken == 0 && bytes.empty()) || (explicit_end && !gone_)) {
@@ -292,14 +354,15 @@ void Sign::take_bulk_out(UMockdevIoctlData* urb_data) {
     }
 }
 
-void Sign::answer_control(UMockdevIoctlData* urb_data) {
+void Sign::answer_control(UMockdevIoctlData* urb_data)
+{
     usbdevfs_urb* urb = as_urb(urb_data);
     if (urb->buffer_length < 8) {
         urb->status = -EPIPE;
         return;
     }
-    UMockdevIoctlData* buffer = resolve(urb_data, offsetof(usbdevfs_urb, buffer),
-                                        static_cast<std::size_t>(urb->buffer_length));
+    UMockdevIoctlData* buffer
+        = resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
     if (!buffer) {
         urb->status = -EFAULT;
         return;
@@ -315,7 +378,8 @@ void Sign::answer_control(UMockdevIoctlData* urb_data) {
         answer = {4, 3, 0x09, 0x04};
     } else if (request_type == 0x80 && request == 6 && type == 3 && index == kSerialIndex) {
         answer = {static_cast<unsigned char>(2 + 2 * description_.serial.size()), 3};
-        for (char c : description_.serial) answer.insert(answer.end(), {static_cast<unsigned char>(c), 0});
+        for (char c : description_.serial)
+            answer.insert(answer.end(), {static_cast<unsigned char>(c), 0});
     } else {
         urb->status = -EPIPE;
         g_object_unref(buffer);
@@ -327,23 +391,28 @@ void Sign::answer_control(UMockdevIoctlData* urb_data) {
     g_object_unref(buffer);
 }
 
-void Sign::discard(UMockdevIoctlClient* client) {
+void Sign::discard(UMockdevIoctlClient* client)
+{
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     unsigned long address = 0;
     std::memcpy(&address, arg->data, sizeof(address));
-    auto it = std::find_if(pending_.begin(), pending_.end(),
-                           [&](const Urb& urb) { return urb.data->client_addr == address; });
-    if (it == pending_.end()) return umockdev_ioctl_client_complete(client, -1, EINVAL);
+    auto it = std::find_if(
+        pending_.begin(), pending_.end(), [&](const Urb& urb) { return urb.data->client_addr == address; });
+    if (it == pending_.end())
+        return umockdev_ioctl_client_complete(client, -1, EINVAL);
     as_urb(it->data)->status = -ENOENT;
     done_.push_back(*it);
     pending_.erase(it);
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void Sign::reap(UMockdevIoctlClient* client) {
-    if (done_.empty()) return umockdev_ioctl_client_complete(client, -1, gone_ ? ENODEV : EAGAIN);
+void Sign::reap(UMockdevIoctlClient* client)
+{
+    if (done_.empty())
+        return umockdev_ioctl_client_complete(client, -1, gone_ ? ENODEV : EAGAIN);
     UMockdevIoctlData* slot = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*));
-    if (!slot) return umockdev_ioctl_client_complete(client, -1, EFAULT);
+    if (!slot)
+        return umockdev_ioctl_client_complete(client, -1, EFAULT);
     Urb urb = done_.front();
     done_.pop_front();
     umockdev_ioctl_data_set_ptr(slot, 0, urb.data);
@@ -354,21 +423,24 @@ void Sign::reap(UMockdevIoctlClient* client) {
 
 Bus::Bus() : testbed_(umockdev_testbed_new()) {}
 
-Bus::~Bus() {
+Bus::~Bus()
+{
     signs_.clear();
     g_object_unref(testbed_);
 }
 
-Sign& Bus::attach(const SignDescription& description) {
+Sign& Bus::attach(const SignDescription& description)
+{
     signs_.push_back(std::make_unique<Sign>(testbed_, description));
     return *signs_.back();
 }
 
-std::string Bus::root_dir() const {
+std::string Bus::root_dir() const
+{
     gchar* dir = umockdev_testbed_get_root_dir(testbed_);
     std::string text = dir;
     g_free(dir);
     return text;
 }
 
-}  // namespace mock
+} // namespace mock

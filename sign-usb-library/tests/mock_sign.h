@@ -20,14 +20,14 @@ namespace mock {
 struct SignDescription {
     int bus = 1;
     int address = 11;
-    int port = 0;  // hub port in the sysfs path; 0 means the same number as the address
+    int port = 0; // hub port in the sysfs path; 0 means the same number as the address
     std::uint16_t vendor = 0x8765;
     std::uint16_t product = 0x1234;
     std::uint8_t out_endpoint = 0x02;
     std::uint8_t in_endpoint = 0x82;
     std::uint16_t max_packet = 64;
     std::string serial = "SIGN0001";
-    std::string kernel_driver;  // empty: no driver bound to interface 0
+    std::string kernel_driver; // empty: no driver bound to interface 0
 };
 
 // One packet as the sign's endpoint saw it; an empty one is a zero-length packet.
@@ -43,14 +43,14 @@ public:
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
 
-    std::string node() const;  // e.g. /dev/bus/usb/001/011
+    std::string node() const; // e.g. /dev/bus/usb/001/011
 
     // Faults the next requests meet.
-    void unplug_after(std::size_t bytes);  // takes that many bytes, then disappears
-    void stall_out();                      // bulk OUT answers with a stall until cleared
-    void never_complete();                 // bulk OUT URBs stay pending until cancelled
-    void claimed_elsewhere();              // claiming interface 0 says busy
-    void refuse_detach();                  // the kernel driver cannot be detached
+    void unplug_after(std::size_t bytes); // takes that many bytes, then disappears
+    void stall_out();                     // bulk OUT answers with a stall until cleared
+    void never_complete();                // bulk OUT URBs stay pending until cancelled
+    void claimed_elsewhere();             // claiming interface 0 says busy
+    void refuse_detach();                 // the kernel driver cannot be detached
 
     std::vector<Packet> packets() const;
     std::vector<unsigned char> bytes_to(std::uint8_t endpoint) const;
@@ -61,7 +61,7 @@ public:
 
 private:
     struct Urb {
-        UMockdevIoctlData* data = nullptr;  // owned reference
+        UMockdevIoctlData* data = nullptr; // owned reference
     };
 
     static int on_ioctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
@@ -111,4 +111,4 @@ private:
     std::vector<std::unique_ptr<Sign>> signs_;
 };
 
-}  // namespace mock
+} // namespace mock

@@ -6,7 +6,8 @@
 
 namespace {
 
-void* must_find(void* handle, const char* name) {
+void* must_find(void* handle, const char* name)
+{
     void* symbol = dlsym(handle, name);
     if (!symbol) {
         std::fprintf(stderr, "missing export %s: %s\n", name, dlerror());
@@ -15,9 +16,10 @@ void* must_find(void* handle, const char* name) {
     return symbol;
 }
 
-}  // namespace
+} // namespace
 
-SignLibrary::SignLibrary() {
+SignLibrary::SignLibrary()
+{
     handle_ = dlopen(BETABRITE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         std::fprintf(stderr, "cannot load %s: %s\n", BETABRITE_LIBRARY_PATH, dlerror());

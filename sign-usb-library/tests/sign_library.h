@@ -7,14 +7,15 @@
 
 class SignLibrary {
 public:
-    SignLibrary();  // aborts the test run if the library or a symbol is missing
+    SignLibrary(); // aborts the test run if the library or a symbol is missing
     ~SignLibrary();
     SignLibrary(const SignLibrary&) = delete;
     SignLibrary& operator=(const SignLibrary&) = delete;
 
     float open() const { return open_(); }
     float write(const char* bytes, std::int32_t length) const { return write_(bytes, length); }
-    float write(const std::vector<unsigned char>& frame) const {
+    float write(const std::vector<unsigned char>& frame) const
+    {
         return write_(reinterpret_cast<const char*>(frame.data()), static_cast<std::int32_t>(frame.size()));
     }
     float close() const { return close_(); }

@@ -20,7 +20,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-int listen_at(const std::string& path) {
+int listen_at(const std::string& path)
+{
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -34,11 +35,14 @@ int listen_at(const std::string& path) {
 // Reads every connection until the client closes it; one entry per connection.
 class Listener {
 public:
-    explicit Listener(const std::string& path, bool hang_up_at_once = false) : fd_(listen_at(path)) {
-        if (fd_ < 0) return;
+    explicit Listener(const std::string& path, bool hang_up_at_once = false) : fd_(listen_at(path))
+    {
+        if (fd_ < 0)
+            return;
         thread_ = std::thread([this, hang_up_at_once] {
             int client = accept(fd_, nullptr, nullptr);
-            if (client < 0) return;
+            if (client < 0)
+                return;
             Bytes received;
             unsigned char buffer[512];
             ssize_t n;
@@ -49,15 +53,21 @@ public:
             sessions_.push_back(received);
         });
     }
-    ~Listener() {
-        if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) close(fd_);
+    ~Listener()
+    {
+        if (fd_ >= 0)
+            shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
     }
     bool listening() const { return fd_ >= 0; }
     // Waits for the session to end, then returns what each connection carried.
-    std::vector<Bytes> sessions() {
-        if (thread_.joinable()) thread_.join();
+    std::vector<Bytes> sessions()
+    {
+        if (thread_.joinable())
+            thread_.join();
         return sessions_;
     }
 
@@ -69,14 +79,16 @@ private:
 
 class SocketTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/betabrite-socket-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         path = dir + "/sign";
         setenv("BETABRITE_SIGN_SOCKET", path.c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         library.close();
         unsetenv("BETABRITE_SIGN_SOCKET");
         unlink(path.c_str());
@@ -88,11 +100,12 @@ protected:
     std::string path;
 };
 
-TEST_F(SocketTest, FramesArriveUnchangedInOneSession) {
+TEST_F(SocketTest, FramesArriveUnchangedInOneSession)
+{
     Listener listener(path);
     ASSERT_TRUE(listener.listening());
     Bytes first = frames::memory_configuration();
-    Bytes second = frames::text_of_length(128);  // a whole number of USB packets adds nothing here
+    Bytes second = frames::text_of_length(128); // a whole number of USB packets adds nothing here
 
     StderrCapture output;
     ASSERT_EQ(library.open(), 1.0f);
@@ -111,14 +124,15 @@ TEST_F(SocketTest, FramesArriveUnchangedInOneSession) {
 
 struct Refusal {
     std::string name;
-    std::string socket_path;  // relative to the test's folder unless absolute-looking
+    std::string socket_path; // relative to the test's folder unless absolute-looking
     std::string reason;
     friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 };
 
 class SocketRefused : public SocketTest, public testing::WithParamInterface<Refusal> {};
 
-TEST_P(SocketRefused, OpenGivesZeroAndOneReason) {
+TEST_P(SocketRefused, OpenGivesZeroAndOneReason)
+{
     std::string target = GetParam().socket_path.empty() ? path : GetParam().socket_path;
     setenv("BETABRITE_SIGN_SOCKET", target.c_str(), 1);
 
@@ -131,18 +145,18 @@ TEST_P(SocketRefused, OpenGivesZeroAndOneReason) {
     EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SocketRefused,
+INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused,
     testing::Values(Refusal{"NothingListening", "", "No such file or directory"},
-                    Refusal{"PathTooLong", "/tmp/" + std::string(200, 'x'), "too long"},
-                    Refusal{"NotASocket", "/dev/null", "cannot connect to the emulated sign at /dev/null"}),
+        Refusal{"PathTooLong", "/tmp/" + std::string(200, 'x'), "too long"},
+        Refusal{"NotASocket", "/dev/null", "cannot connect to the emulated sign at /dev/null"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram) {
+TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram)
+{
     Listener listener(path, /*hang_up_at_once=*/true);
     ASSERT_TRUE(listener.listening());
     ASSERT_EQ(library.open(), 1.0f);
-    listener.sessions();  // the peer is gone now
+    listener.sessions(); // the peer is gone now
 
     StderrCapture output;
     // Without MSG_NOSIGNAL this would end the test run with SIGPIPE.
@@ -151,8 +165,10 @@ TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram) {
     EXPECT_NE(output.text().find("stopped taking data"), std::string::npos) << output.text();
 }
 
-TEST_F(SocketTest, AListenerOfAnotherUserIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -161,14 +177,15 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The kernel records the listener's credentials when it starts listening.
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
         int fd = listen_at(path);
         char ok = fd >= 0 ? 'y' : 'n';
-        if (write(ready[1], &ok, 1) != 1) _exit(4);
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(4);
         int client = accept(fd, nullptr, nullptr);
         char byte;
-        while (client >= 0 && read(client, &byte, 1) > 0) {
-        }
+        while (client >= 0 && read(client, &byte, 1) > 0) {}
         _exit(0);
     }
     close(ready[1]);
@@ -184,8 +201,8 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused) {
     EXPECT_NE(text.find("uid 65534"), std::string::npos) << text;
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);  // our side hung up, so the child ends
+    ASSERT_EQ(waitpid(child, &status, 0), child); // our side hung up, so the child ends
     EXPECT_TRUE(WIFEXITED(status));
 }
 
-}  // namespace
+} // namespace

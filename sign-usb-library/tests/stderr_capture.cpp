@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-StderrCapture::StderrCapture() {
+StderrCapture::StderrCapture()
+{
     char name[] = "/tmp/betabrite-stderr-XXXXXX";
     file_ = mkstemp(name);
-    if (file_ < 0) return;
+    if (file_ < 0)
+        return;
     unlink(name);
     std::fflush(stderr);
     saved_ = dup(2);
@@ -16,7 +18,8 @@ StderrCapture::StderrCapture() {
 
 StderrCapture::~StderrCapture() { text(); }
 
-std::string StderrCapture::text() {
+std::string StderrCapture::text()
+{
     if (saved_ >= 0) {
         std::fflush(stderr);
         dup2(saved_, 2);
@@ -25,7 +28,8 @@ std::string StderrCapture::text() {
         lseek(file_, 0, SEEK_SET);
         char buffer[4096];
         ssize_t n;
-        while ((n = read(file_, buffer, sizeof(buffer))) > 0) text_.append(buffer, static_cast<std::size_t>(n));
+        while ((n = read(file_, buffer, sizeof(buffer))) > 0)
+            text_.append(buffer, static_cast<std::size_t>(n));
         close(file_);
         file_ = -1;
     }

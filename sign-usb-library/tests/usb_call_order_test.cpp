@@ -10,7 +10,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-TEST_F(UsbTest, AfterAFailedOpenTheProgramsCallsAreHarmless) {
+TEST_F(UsbTest, AfterAFailedOpenTheProgramsCallsAreHarmless)
+{
     StderrCapture output;
     EXPECT_EQ(library.open(), 0.0f);
     EXPECT_EQ(library.close(), 0.0f);
@@ -21,7 +22,8 @@ TEST_F(UsbTest, AfterAFailedOpenTheProgramsCallsAreHarmless) {
     EXPECT_EQ(text.find('\n'), text.size() - 1) << "only the open may explain itself: " << text;
 }
 
-TEST_F(UsbTest, AGoodRunSendsBothFramesAndLeavesTheSignFree) {
+TEST_F(UsbTest, AGoodRunSendsBothFramesAndLeavesTheSignFree)
+{
     mock::Sign& sign = bus.attach();
     Bytes first = frames::memory_configuration();
     Bytes second = frames::text("GOOD RUN", 'b');
@@ -40,7 +42,8 @@ TEST_F(UsbTest, AGoodRunSendsBothFramesAndLeavesTheSignFree) {
     EXPECT_EQ(sign.bytes_to(0x02), expected);
 }
 
-TEST_F(UsbTest, OpeningTwiceKeepsOneLink) {
+TEST_F(UsbTest, OpeningTwiceKeepsOneLink)
+{
     mock::Sign& sign = bus.attach();
     Bytes frame = frames::text("ONCE");
     EXPECT_EQ(library.open(), 1.0f);
@@ -52,7 +55,8 @@ TEST_F(UsbTest, OpeningTwiceKeepsOneLink) {
     EXPECT_FALSE(sign.interface_claimed());
 }
 
-TEST_F(UsbTest, ASecondSessionAfterCloseWorks) {
+TEST_F(UsbTest, ASecondSessionAfterCloseWorks)
+{
     mock::Sign& sign = bus.attach();
     Bytes first = frames::text("ONE");
     Bytes second = frames::text("TWO");
@@ -75,7 +79,8 @@ struct OddWrite {
 
 class OddWrites : public UsbTest, public testing::WithParamInterface<OddWrite> {};
 
-TEST_P(OddWrites, DoNothingOnAnOpenLink) {
+TEST_P(OddWrites, DoNothingOnAnOpenLink)
+{
     mock::Sign& sign = bus.attach();
     const char bytes[] = "ABC";
     ASSERT_EQ(library.open(), 1.0f);
@@ -84,9 +89,8 @@ TEST_P(OddWrites, DoNothingOnAnOpenLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OddWrites,
-                         testing::Values(OddWrite{"NullPointer", true, 3}, OddWrite{"ZeroLength", false, 0},
-                                         OddWrite{"NegativeLength", false, -5},
-                                         OddWrite{"MostNegativeLength", false, INT32_MIN}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(OddWrite{"NullPointer", true, 3}, OddWrite{"ZeroLength", false, 0},
+        OddWrite{"NegativeLength", false, -5}, OddWrite{"MostNegativeLength", false, INT32_MIN}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

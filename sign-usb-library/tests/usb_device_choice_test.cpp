@@ -8,7 +8,7 @@ namespace {
 
 struct Choice {
     std::string name;
-    const char* setting;  // nullptr: no choice made
+    const char* setting; // nullptr: no choice made
     const char* value;
     int expected_address;
     friend void PrintTo(const Choice& c, std::ostream* out) { *out << c.name; }
@@ -16,7 +16,8 @@ struct Choice {
 
 class TwoSigns : public UsbTest, public testing::WithParamInterface<Choice> {};
 
-TEST_P(TwoSigns, FramesGoToTheChosenSignOnly) {
+TEST_P(TwoSigns, FramesGoToTheChosenSignOnly)
+{
     // Attached and listed out of address order, so "first" has to mean the lowest address.
     mock::SignDescription later;
     later.address = 12;
@@ -28,7 +29,8 @@ TEST_P(TwoSigns, FramesGoToTheChosenSignOnly) {
     earlier.serial = "A-0001";
     mock::Sign& at12 = bus.attach(later);
     mock::Sign& at11 = bus.attach(earlier);
-    if (GetParam().setting) setenv(GetParam().setting, GetParam().value, 1);
+    if (GetParam().setting)
+        setenv(GetParam().setting, GetParam().value, 1);
 
     auto frame = frames::text("CHOSEN");
     ASSERT_EQ(library.open(), 1.0f);
@@ -41,15 +43,14 @@ TEST_P(TwoSigns, FramesGoToTheChosenSignOnly) {
     EXPECT_TRUE(other.packets().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TwoSigns,
+INSTANTIATE_TEST_SUITE_P(Cases, TwoSigns,
     testing::Values(Choice{"NoChoiceTakesLowestAddress", nullptr, nullptr, 11},
-                    Choice{"BusAddress", "BETABRITE_SIGN_DEVICE", "1:12", 12},
-                    Choice{"BusAddressZeroPadded", "BETABRITE_SIGN_DEVICE", "001:012", 12},
-                    Choice{"BusAddressOfTheFirst", "BETABRITE_SIGN_DEVICE", "1:11", 11},
-                    Choice{"Serial", "BETABRITE_SIGN_SERIAL", "B-0002", 12},
-                    Choice{"SerialOfTheFirst", "BETABRITE_SIGN_SERIAL", "A-0001", 11},
-                    Choice{"EmptySettingMeansNoChoice", "BETABRITE_SIGN_DEVICE", "", 11}),
+        Choice{"BusAddress", "BETABRITE_SIGN_DEVICE", "1:12", 12},
+        Choice{"BusAddressZeroPadded", "BETABRITE_SIGN_DEVICE", "001:012", 12},
+        Choice{"BusAddressOfTheFirst", "BETABRITE_SIGN_DEVICE", "1:11", 11},
+        Choice{"Serial", "BETABRITE_SIGN_SERIAL", "B-0002", 12},
+        Choice{"SerialOfTheFirst", "BETABRITE_SIGN_SERIAL", "A-0001", 11},
+        Choice{"EmptySettingMeansNoChoice", "BETABRITE_SIGN_DEVICE", "", 11}),
     [](const auto& info) { return info.param.name; });
 
-}  // namespace
+} // namespace

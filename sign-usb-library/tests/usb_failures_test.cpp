@@ -19,14 +19,17 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-int count_lines(const std::string& text) {
+int count_lines(const std::string& text)
+{
     int lines = 0;
-    for (char c : text) lines += (c == '\n');
+    for (char c : text)
+        lines += (c == '\n');
     return lines;
 }
 
 // Exactly one line, from us, that says what the case is about.
-void expect_one_reason(const std::string& text, const std::string& words) {
+void expect_one_reason(const std::string& text, const std::string& words)
+{
     EXPECT_EQ(count_lines(text), 1) << text;
     EXPECT_EQ(text.rfind("betabriteusb: ", 0), 0u) << text;
     EXPECT_NE(text.find(words), std::string::npos) << "expected \"" << words << "\" in: " << text;
@@ -42,9 +45,11 @@ struct OpenFailure {
 
 class OpenFails : public UsbTest, public testing::WithParamInterface<OpenFailure> {};
 
-TEST_P(OpenFails, ResultZeroWithOneReasonAndLaterCallsAreQuiet) {
+TEST_P(OpenFails, ResultZeroWithOneReasonAndLaterCallsAreQuiet)
+{
     GetParam().attach(bus);
-    for (auto [name, value] : GetParam().settings) setenv(name, value, 1);
+    for (auto [name, value] : GetParam().settings)
+        setenv(name, value, 1);
 
     StderrCapture open_output;
     EXPECT_EQ(library.open(), 0.0f);
@@ -58,52 +63,45 @@ TEST_P(OpenFails, ResultZeroWithOneReasonAndLaterCallsAreQuiet) {
     EXPECT_EQ(later_output.text(), "");
 }
 
-mock::SignDescription with(std::function<void(mock::SignDescription&)> change) {
+mock::SignDescription with(std::function<void(mock::SignDescription&)> change)
+{
     mock::SignDescription description;
     change(description);
     return description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenFails,
-    testing::Values(
-        OpenFailure{"NoDeviceAttached", [](mock::Bus&) {}, {}, "no sign attached"},
-        OpenFailure{"OtherProductId",
-                    [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.product = 0x1235; })); },
-                    {},
-                    "no sign attached"},
-        OpenFailure{"OtherVendorId",
-                    [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.vendor = 0x8766; })); },
-                    {},
-                    "no sign attached"},
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFails,
+    testing::Values(OpenFailure{"NoDeviceAttached", [](mock::Bus&) {}, {}, "no sign attached"},
+        OpenFailure{"OtherProductId", [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.product = 0x1235; })); }, {},
+            "no sign attached"},
+        OpenFailure{"OtherVendorId", [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.vendor = 0x8766; })); }, {},
+            "no sign attached"},
         OpenFailure{"InterfaceBusy", [](mock::Bus& bus) { bus.attach().claimed_elsewhere(); }, {}, "busy"},
         OpenFailure{"DriverWillNotLetGo",
-                    [](mock::Bus& bus) {
-                        bus.attach(with([](auto& d) { d.kernel_driver = "usbhid"; })).refuse_detach();
-                    },
-                    {},
-                    "cannot be detached"},
+            [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.kernel_driver = "usbhid"; })).refuse_detach(); }, {},
+            "cannot be detached"},
         OpenFailure{"NoBulkOutEndpoint",
-                    [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.out_endpoint = 0x83; })); },
-                    {},
-                    "no bulk OUT endpoint"},
-        OpenFailure{"ChosenAddressEmpty", [](mock::Bus& bus) { bus.attach(); },
-                    {{"BETABRITE_SIGN_DEVICE", "1:12"}}, "no sign at USB bus 1 address 12"},
-        OpenFailure{"ChosenAddressMalformed", [](mock::Bus& bus) { bus.attach(); },
-                    {{"BETABRITE_SIGN_DEVICE", "1-11"}}, "BUS:ADDRESS"},
+            [](mock::Bus& bus) { bus.attach(with([](auto& d) { d.out_endpoint = 0x83; })); }, {},
+            "no bulk OUT endpoint"},
+        OpenFailure{"ChosenAddressEmpty", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_DEVICE", "1:12"}},
+            "no sign at USB bus 1 address 12"},
+        OpenFailure{"ChosenAddressMalformed", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_DEVICE", "1-11"}},
+            "BUS:ADDRESS"},
         OpenFailure{"ChosenAddressOutOfRange", [](mock::Bus& bus) { bus.attach(); },
-                    {{"BETABRITE_SIGN_DEVICE", "1:300"}}, "BUS:ADDRESS"},
-        OpenFailure{"ChosenSerialAbsent", [](mock::Bus& bus) { bus.attach(); },
-                    {{"BETABRITE_SIGN_SERIAL", "NOSUCH"}}, "no sign with serial number 'NOSUCH'"},
-        OpenFailure{"TimeoutNotANumber", [](mock::Bus& bus) { bus.attach(); },
-                    {{"BETABRITE_SIGN_TIMEOUT_MS", "soon"}}, "BETABRITE_SIGN_TIMEOUT_MS"}),
+            {{"BETABRITE_SIGN_DEVICE", "1:300"}}, "BUS:ADDRESS"},
+        OpenFailure{"ChosenSerialAbsent", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_SERIAL", "NOSUCH"}},
+            "no sign with serial number 'NOSUCH'"},
+        OpenFailure{"TimeoutNotANumber", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_TIMEOUT_MS", "soon"}},
+            "BETABRITE_SIGN_TIMEOUT_MS"}),
     [](const auto& info) { return info.param.name; });
 
 // Root reads any file, so the child gives up that power before trying the node.
-void drop_file_permission_override() {
+void drop_file_permission_override()
+{
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return;
+    if (syscall(SYS_capget, &header, data) != 0)
+        return;
     for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
         data[0].effective &= ~(1u << bit);
         data[0].permitted &= ~(1u << bit);
@@ -111,7 +109,8 @@ void drop_file_permission_override() {
     syscall(SYS_capset, &header, data);
 }
 
-TEST_F(UsbTest, PermissionDeniedNamesTheNodeAndTheRule) {
+TEST_F(UsbTest, PermissionDeniedNamesTheNodeAndTheRule)
+{
     mock::Sign& sign = bus.attach();
     ASSERT_EQ(chmod((bus.root_dir() + sign.node()).c_str(), 0), 0);
 
@@ -135,7 +134,8 @@ TEST_F(UsbTest, PermissionDeniedNamesTheNodeAndTheRule) {
     EXPECT_TRUE(sign.packets().empty());
 }
 
-TEST_F(UsbTest, BoundKernelDriverIsBorrowedAndGivenBack) {
+TEST_F(UsbTest, BoundKernelDriverIsBorrowedAndGivenBack)
+{
     mock::Sign& sign = bus.attach(with([](auto& d) { d.kernel_driver = "usbhid"; }));
     Bytes frame = frames::text("DRIVER");
 
@@ -162,7 +162,8 @@ struct WriteFailure {
 
 class WriteFails : public UsbTest, public testing::WithParamInterface<WriteFailure> {};
 
-TEST_P(WriteFails, ReturnsWhatWasTakenWithOneReason) {
+TEST_P(WriteFails, ReturnsWhatWasTakenWithOneReason)
+{
     setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
     mock::Sign& sign = bus.attach();
     Bytes frame = frames::text_of_length(GetParam().frame_length);
@@ -178,21 +179,19 @@ TEST_P(WriteFails, ReturnsWhatWasTakenWithOneReason) {
     EXPECT_EQ(library.close(), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteFails,
-    testing::Values(
-        WriteFailure{"UnpluggedMidFrame", [](mock::Sign& s) { s.unplug_after(64); }, 100, 64.0f,
-                     "unplugged during a write (64 of 100 bytes sent)"},
+INSTANTIATE_TEST_SUITE_P(Cases, WriteFails,
+    testing::Values(WriteFailure{"UnpluggedMidFrame", [](mock::Sign& s) { s.unplug_after(64); }, 100, 64.0f,
+                        "unplugged during a write (64 of 100 bytes sent)"},
         WriteFailure{"UnpluggedBeforeFrame", [](mock::Sign& s) { s.unplug_after(0); }, 40, 0.0f,
-                     "unplugged during a write (0 of 40 bytes sent)"},
-        WriteFailure{"UnpluggedBeforeEndPacket", [](mock::Sign& s) { s.unplug_after(64); }, 64, 64.0f,
-                     "unplugged"},
+            "unplugged during a write (0 of 40 bytes sent)"},
+        WriteFailure{"UnpluggedBeforeEndPacket", [](mock::Sign& s) { s.unplug_after(64); }, 64, 64.0f, "unplugged"},
         WriteFailure{"EndpointStalled", [](mock::Sign& s) { s.stall_out(); }, 40, 0.0f, "stalled"},
         WriteFailure{"SignNeverAnswers", [](mock::Sign& s) { s.never_complete(); }, 40, 0.0f,
-                     "did not take the data within 300 ms"}),
+            "did not take the data within 300 ms"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless) {
+TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless)
+{
     mock::Sign& sign = bus.attach();
     ASSERT_EQ(library.open(), 1.0f);
     sign.unplug_after(10);
@@ -205,7 +204,8 @@ TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless) {
     EXPECT_EQ(count_lines(output.text()), 2) << output.text();
 }
 
-TEST_F(UsbTest, StallIsClearedSoTheNextFrameGetsThrough) {
+TEST_F(UsbTest, StallIsClearedSoTheNextFrameGetsThrough)
+{
     mock::Sign& sign = bus.attach();
     Bytes frame = frames::text("AGAIN");
     ASSERT_EQ(library.open(), 1.0f);
@@ -219,4 +219,4 @@ TEST_F(UsbTest, StallIsClearedSoTheNextFrameGetsThrough) {
     EXPECT_EQ(count_lines(output.text()), 1) << output.text();
 }
 
-}  // namespace
+} // namespace

@@ -8,13 +8,16 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::vector<std::size_t> packet_sizes(const std::vector<mock::Packet>& packets) {
+std::vector<std::size_t> packet_sizes(const std::vector<mock::Packet>& packets)
+{
     std::vector<std::size_t> sizes;
-    for (const auto& packet : packets) sizes.push_back(packet.bytes.size());
+    for (const auto& packet : packets)
+        sizes.push_back(packet.bytes.size());
     return sizes;
 }
 
-TEST_F(UsbTest, BothFramesArriveInOrderWithNothingAdded) {
+TEST_F(UsbTest, BothFramesArriveInOrderWithNothingAdded)
+{
     mock::Sign& sign = bus.attach();
     Bytes first = frames::memory_configuration();
     Bytes second = frames::text("HELLO WORLD");
@@ -27,18 +30,20 @@ TEST_F(UsbTest, BothFramesArriveInOrderWithNothingAdded) {
     Bytes expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(sign.bytes_to(0x02), expected);
-    for (const auto& packet : sign.packets()) EXPECT_EQ(packet.endpoint, 0x02);
+    for (const auto& packet : sign.packets())
+        EXPECT_EQ(packet.endpoint, 0x02);
 }
 
 struct PacketCase {
     std::size_t frame_length;
-    std::vector<std::size_t> packets;  // sizes as the endpoint sees them
+    std::vector<std::size_t> packets; // sizes as the endpoint sees them
     friend void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.frame_length << " bytes"; }
 };
 
 class PacketBoundaries : public UsbTest, public testing::WithParamInterface<PacketCase> {};
 
-TEST_P(PacketBoundaries, FrameEndIsVisibleOnTheBus) {
+TEST_P(PacketBoundaries, FrameEndIsVisibleOnTheBus)
+{
     mock::Sign& sign = bus.attach();
     Bytes frame = frames::text_of_length(GetParam().frame_length);
 
@@ -51,10 +56,9 @@ TEST_P(PacketBoundaries, FrameEndIsVisibleOnTheBus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PacketBoundaries,
-                         testing::Values(PacketCase{63, {63}}, PacketCase{64, {64, 0}},
-                                         PacketCase{65, {64, 1}}, PacketCase{127, {64, 63}},
-                                         PacketCase{128, {64, 64, 0}}, PacketCase{200, {64, 64, 64, 8}}),
-                         [](const auto& info) { return std::to_string(info.param.frame_length); });
+    testing::Values(PacketCase{63, {63}}, PacketCase{64, {64, 0}}, PacketCase{65, {64, 1}}, PacketCase{127, {64, 63}},
+        PacketCase{128, {64, 64, 0}}, PacketCase{200, {64, 64, 64, 8}}),
+    [](const auto& info) { return std::to_string(info.param.frame_length); });
 
 // The endpoint comes from the descriptors; a sign with other numbers must work too.
 struct EndpointCase {
@@ -62,14 +66,16 @@ struct EndpointCase {
     std::uint16_t max_packet;
     std::size_t frame_length;
     std::vector<std::size_t> packets;
-    friend void PrintTo(const EndpointCase& c, std::ostream* out) {
+    friend void PrintTo(const EndpointCase& c, std::ostream* out)
+    {
         *out << "endpoint " << int(c.out_endpoint) << ", packet " << c.max_packet;
     }
 };
 
 class DescribedEndpoint : public UsbTest, public testing::WithParamInterface<EndpointCase> {};
 
-TEST_P(DescribedEndpoint, DataGoesWhereTheDescriptorSays) {
+TEST_P(DescribedEndpoint, DataGoesWhereTheDescriptorSays)
+{
     mock::SignDescription description;
     description.out_endpoint = GetParam().out_endpoint;
     description.in_endpoint = 0x81;
@@ -86,12 +92,10 @@ TEST_P(DescribedEndpoint, DataGoesWhereTheDescriptorSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, DescribedEndpoint,
-                         testing::Values(EndpointCase{0x01, 64, 64, {64, 0}},
-                                         EndpointCase{0x05, 32, 64, {32, 32, 0}},
-                                         EndpointCase{0x03, 8, 30, {8, 8, 8, 6}}),
-                         [](const auto& info) {
-                             return "ep" + std::to_string(info.param.out_endpoint) + "_packet" +
-                                    std::to_string(info.param.max_packet);
-                         });
+    testing::Values(EndpointCase{0x01, 64, 64, {64, 0}}, EndpointCase{0x05, 32, 64, {32, 32, 0}},
+        EndpointCase{0x03, 8, 30, {8, 8, 8, 6}}),
+    [](const auto& info) {
+        return "ep" + std::to_string(info.param.out_endpoint) + "_packet" + std::to_string(info.param.max_packet);
+    });
 
-}  // namespace
+} // namespace

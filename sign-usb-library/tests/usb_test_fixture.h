@@ -9,9 +9,10 @@
 
 #include <cstdlib>
 
-inline void clear_sign_settings() {
-    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL",
-                             "BETABRITE_SIGN_TIMEOUT_MS"}) {
+inline void clear_sign_settings()
+{
+    for (const char* name :
+        {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_TIMEOUT_MS"}) {
         unsetenv(name);
     }
 }
@@ -19,7 +20,8 @@ inline void clear_sign_settings() {
 class UsbTest : public testing::Test {
 protected:
     void SetUp() override { clear_sign_settings(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         library.close();
         clear_sign_settings();
     }

@@ -15,10 +15,7 @@ public:
     explicit ByteString(std::string_view text) { append(text); }
     ByteString(std::size_t count, std::uint8_t byte) : bytes_(count, byte) {}
 
-    ByteString& append(const ByteString& other)
-    {
-        return appendBytes(other.bytes_.data(), other.bytes_.size());
-    }
+    ByteString& append(const ByteString& other) { return appendBytes(other.bytes_.data(), other.bytes_.size()); }
     // Takes every byte of the view, embedded NULs included.
     ByteString& append(std::string_view text) { return appendBytes(text.data(), text.size()); }
     ByteString& append(std::uint8_t byte)
@@ -50,7 +47,4 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-inline ByteString operator+(ByteString left, const ByteString& right)
-{
-    return left.append(right);
-}
+inline ByteString operator+(ByteString left, const ByteString& right) { return left.append(right); }

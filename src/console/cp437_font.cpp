@@ -9,9 +9,6 @@ constexpr std::array<Glyph, 256> glyphs{{
 }};
 } // namespace
 
-const Glyph& cp437Glyph(std::uint8_t code)
-{
-    return glyphs[code];
-}
+const Glyph& cp437Glyph(std::uint8_t code) { return glyphs[code]; }
 
 } // namespace console

@@ -12,10 +12,7 @@ constexpr int bitsPerPixel = 32;
 constexpr const char* caption = "Untitled";
 } // namespace
 
-SdlWindow::SdlWindow()
-{
-    SDL_WM_SetCaption(caption, caption);
-}
+SdlWindow::SdlWindow() { SDL_WM_SetCaption(caption, caption); }
 
 bool SdlWindow::setVideoMode(bool fullScreen)
 {
@@ -45,7 +42,7 @@ void SdlWindow::draw(const TextScreen& screen)
         return;
     }
     renderTextScreen(screen, palette, static_cast<std::uint32_t*>(surface_->pixels),
-                     surface_->pitch / static_cast<int>(sizeof(std::uint32_t)));
+        surface_->pitch / static_cast<int>(sizeof(std::uint32_t)));
     if (SDL_MUSTLOCK(surface_)) {
         SDL_UnlockSurface(surface_);
     }

@@ -34,10 +34,7 @@ void TextScreen::printLine(const ByteString& line)
     newLine();
 }
 
-void TextScreen::print(const ByteString& text)
-{
-    printBytes(text.data(), text.size());
-}
+void TextScreen::print(const ByteString& text) { printBytes(text.data(), text.size()); }
 
 void TextScreen::printBytes(const std::uint8_t* bytes, std::size_t count)
 {

@@ -23,10 +23,7 @@ using std::chrono::milliseconds;
 // on alternate passes, until the run ends.
 class WindowLoop {
 public:
-    WindowLoop(RunRequests& requests, console::WindowReportConsole& report)
-        : requests_(requests), report_(report)
-    {
-    }
+    WindowLoop(RunRequests& requests, console::WindowReportConsole& report) : requests_(requests), report_(report) {}
 
     // Puts the empty window on screen before the run starts, so anything the
     // run shows of its own (the critical-error box) opens above it, not under it.

@@ -13,5 +13,4 @@ bool windowCanBeSeen();
 // The report in an 80x25 text-screen window. The main sequence runs on a
 // worker thread while the calling thread draws the window and answers its
 // keys; the process ends when the run does. Call windowCanBeSeen() first.
-[[noreturn]] void runInWindowConsole(RunRequests& requests,
-                                     const std::function<void(ReportConsole&)>& mainSequence);
+[[noreturn]] void runInWindowConsole(RunRequests& requests, const std::function<void(ReportConsole&)>& mainSequence);

@@ -28,8 +28,7 @@ public:
 
     // Window thread. The screen is handed out under its lock, so a line is
     // never seen half printed (except while a bell pauses it).
-    template <typename Reader>
-    void readScreen(Reader&& read)
+    template <typename Reader> void readScreen(Reader&& read)
     {
         std::lock_guard lock(screenMutex_);
         read(static_cast<const TextScreen&>(screen_));

@@ -6,8 +6,7 @@
 
 namespace {
 
-template <typename Function>
-Function resolve(platform::LibraryHandle module, const char* name)
+template <typename Function> Function resolve(platform::LibraryHandle module, const char* name)
 {
     platform::EntryPoint entry = platform::findEntryPoint(module, name);
     if (entry == nullptr) {
@@ -49,7 +48,4 @@ void writeFrame(const SignLibrary& library, const ByteString& frame)
     library.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int32_t>(length));
 }
 
-void closeLink(const SignLibrary& library)
-{
-    library.close();
-}
+void closeLink(const SignLibrary& library) { library.close(); }

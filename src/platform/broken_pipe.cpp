@@ -4,9 +4,6 @@
 
 namespace platform {
 
-void surviveBrokenPipes()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-}
+void surviveBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 } // namespace platform

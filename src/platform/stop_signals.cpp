@@ -43,9 +43,6 @@ void raiseStopOnSignals(RunRequests& requests)
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void endAtOnceOnStopSignals()
-{
-    endAtOnce.store(true);
-}
+void endAtOnceOnStopSignals() { endAtOnce.store(true); }
 
 } // namespace platform

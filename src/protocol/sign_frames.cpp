@@ -20,10 +20,7 @@ ByteString frameHead(const ByteString& syncPrefix)
 
 } // namespace
 
-ByteString buildSyncPrefix()
-{
-    return ByteString(5, 0x00);
-}
+ByteString buildSyncPrefix() { return ByteString(5, 0x00); }
 
 ByteString buildMemoryConfigurationFrame(const ByteString& syncPrefix)
 {

@@ -53,7 +53,8 @@ void runMainSequence(const ByteString& commandLineText, ReportConsole& console, 
     script.check();
     properties.displayMode = ByteString("a");
     script.check();
-    properties.displayColor = ByteString("\x1C" "Z40FFFF");
+    properties.displayColor = ByteString("\x1C"
+                                         "Z40FFFF");
     script.check();
     properties.displayText = builtInBanner();
     script.check();

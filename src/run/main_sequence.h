@@ -11,5 +11,5 @@ using SignLibraryBinder = SignLibrary (*)();
 // properties, open the link, send the memory-configuration frame and the text
 // frame, close the link, end. Between any two actions it looks at the stop
 // request. Ends through console.endRun(); never returns.
-void runMainSequence(const ByteString& commandLineText, ReportConsole& console,
-                     SignLibraryBinder bind = bindSignLibrary);
+void runMainSequence(
+    const ByteString& commandLineText, ReportConsole& console, SignLibraryBinder bind = bindSignLibrary);

@@ -19,8 +19,11 @@ using test_support::ProcessResult;
 
 namespace {
 
-const std::string memoryFrameHex = "0000000000015A30300245244141553037443046464646" "04";
-const std::string textFrameHead = "0000000000015A3030024141" "1B2061" "1C5A343046464646";
+const std::string memoryFrameHex = "0000000000015A30300245244141553037443046464646"
+                                   "04";
+const std::string textFrameHead = "0000000000015A3030024141"
+                                  "1B2061"
+                                  "1C5A343046464646";
 
 std::string hexOf(std::string_view text)
 {
@@ -54,8 +57,9 @@ class Marqueon : public testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("marqueon-test-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path()
+            / ("marqueon-test-" + std::to_string(getpid()) + "-"
+                + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::copy_file(MARQUEON_EXECUTABLE, executable());
@@ -115,24 +119,24 @@ TEST_F(Marqueon, SendsBothFramesAndReportsEveryStep)
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
-              "DISPLAY PROPERTIES\n"
-              "Display Mode = a\n"
-              "Display Color =  Z40FFFF\n"
-              "Display Text = Hello\n"
-              "\n"
-              "Attempting to open USB\n"
-              "USB Connection Successful\n"
-              "\n"
-              "Allocating 2000 bytes memory\n"
-              "build memory allocation string\n"
-              "string built.  write string to sign\n"
-              "     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n"
-              "string write complete\n"
-              "Write bbString =      \u263AZ00\u263BAA\u2190 a Z40FFFFHello\u2666\n"
-              "Close USBBulk Device\n"
-              "\n");
-    const std::vector<std::string> expectedCalls = {
-        "open", writeOf(memoryFrameHex), writeOf(textFrameHead + hexOf("Hello") + "04"), "close"};
+        "DISPLAY PROPERTIES\n"
+        "Display Mode = a\n"
+        "Display Color =  Z40FFFF\n"
+        "Display Text = Hello\n"
+        "\n"
+        "Attempting to open USB\n"
+        "USB Connection Successful\n"
+        "\n"
+        "Allocating 2000 bytes memory\n"
+        "build memory allocation string\n"
+        "string built.  write string to sign\n"
+        "     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n"
+        "string write complete\n"
+        "Write bbString =      \u263AZ00\u263BAA\u2190 a Z40FFFFHello\u2666\n"
+        "Close USBBulk Device\n"
+        "\n");
+    const std::vector<std::string> expectedCalls
+        = {"open", writeOf(memoryFrameHex), writeOf(textFrameHead + hexOf("Hello") + "04"), "close"};
     EXPECT_EQ(calls(), expectedCalls);
 }
 
@@ -191,13 +195,12 @@ TEST_P(MarqueonOpen, ResultDecidesTheReportCallsAndStatus)
     EXPECT_EQ(calls(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, MarqueonOpen,
+INSTANTIATE_TEST_SUITE_P(Results, MarqueonOpen,
     testing::Values(OpenCase{"Zero", "0.0", 1, "There was a problem opening the USB connection", true},
-                    OpenCase{"NegativeZero", "-0.0", 1, "There was a problem opening the USB connection", true},
-                    OpenCase{"One", "1.0", 0, "USB Connection Successful", false},
-                    OpenCase{"MinusOne", "-1.0", 0, "USB Connection Successful", false},
-                    OpenCase{"NaN", "nan", 0, "USB Connection Successful", false}),
+        OpenCase{"NegativeZero", "-0.0", 1, "There was a problem opening the USB connection", true},
+        OpenCase{"One", "1.0", 0, "USB Connection Successful", false},
+        OpenCase{"MinusOne", "-1.0", 0, "USB Connection Successful", false},
+        OpenCase{"NaN", "nan", 0, "USB Connection Successful", false}),
     [](const auto& info) { return info.param.name; });
 
 struct MissingCase {
@@ -223,12 +226,11 @@ TEST_P(MarqueonMissing, IsACriticalErrorBeforeAnyReport)
     EXPECT_TRUE(calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MarqueonMissing,
+INSTANTIATE_TEST_SUITE_P(Cases, MarqueonMissing,
     testing::Values(MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
-                    MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
-                    MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library"},
-                    MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+        MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
+        MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library"},
+        MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
     [](const auto& info) { return info.param.name; });
 
 // Where the library is found: the program's own folder, the lib folder of an
@@ -318,7 +320,7 @@ TEST_P(MarqueonStop, DuringASlowWriteEndsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MarqueonStop,
-                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
-                         [](const auto& info) { return info.param.name; });
+    testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

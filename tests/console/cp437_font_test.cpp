@@ -9,8 +9,8 @@
 
 #include "console/cp437_font.h"
 
-using console::Glyph;
 using console::cp437Glyph;
+using console::Glyph;
 
 namespace {
 
@@ -53,60 +53,55 @@ void PrintTo(const GlyphCase& glyphCase, std::ostream* out) { *out << glyphCase.
 
 class Cp437Glyphs : public testing::TestWithParam<GlyphCase> {};
 
-TEST_P(Cp437Glyphs, HaveTheirCodePage437Shape)
-{
-    EXPECT_TRUE(GetParam().holds(cp437Glyph(GetParam().code)));
-}
+TEST_P(Cp437Glyphs, HaveTheirCodePage437Shape) { EXPECT_TRUE(GetParam().holds(cp437Glyph(GetParam().code))); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Cp437Glyphs, testing::Values(
-    GlyphCase{"NulIsAnEmptyCell", 0x00, [](const Glyph& g) { return litPixels(g) == 0; }},
-    GlyphCase{"SpaceIsEmpty", 0x20, [](const Glyph& g) { return litPixels(g) == 0; }},
-    GlyphCase{"SmilingFaceIsDrawnAndSymmetric", 0x01,
-              [](const Glyph& g) { return litPixels(g) > 20 && isMirroredLeftRight(g); }},
-    GlyphCase{"FilledSmilingFaceHasMorePixelsThanTheOpenOne", 0x02,
-              [](const Glyph& g) { return litPixels(g) > litPixels(cp437Glyph(0x01)) + 10; }},
-    GlyphCase{"DiamondIsSymmetricAndWidestInTheMiddle", 0x04,
-              [](const Glyph& g) {
-                  int widestRow = 0;
-                  for (int y = 0; y < 16; ++y) {
-                      if (std::popcount(g[y]) > std::popcount(g[widestRow])) {
-                          widestRow = y;
-                      }
-                  }
-                  return isMirroredLeftRight(g) && widestRow >= 5 && widestRow <= 9
-                         && std::popcount(g[2]) <= 2;
-              }},
-    GlyphCase{"LeftArrowPointsLeft", 0x1B,
-              [](const Glyph& g) {
-                  // The head reaches further left than any other part; the shaft
-                  // runs to the right edge area.
-                  int shaftRow = 0;
-                  for (int y = 0; y < 16; ++y) {
-                      if (std::popcount(g[y]) > std::popcount(g[shaftRow])) {
-                          shaftRow = y;
-                      }
-                  }
-                  return std::popcount(g[shaftRow]) >= 6 && (g[shaftRow] & 0xC0) != 0
-                         && !isMirroredLeftRight(g);
-              }},
-    GlyphCase{"FullBlockFillsTheCell", 0xDB,
-              [](const Glyph& g) { return litPixels(g) == 8 * 16; }},
-    GlyphCase{"LowerHalfBlockFillsTheLowerHalf", 0xDC,
-              [](const Glyph& g) {
-                  for (int y = 0; y < 16; ++y) {
-                      if (g[y] != (y >= 8 ? 0xFF : 0x00)) return false;
-                  }
-                  return true;
-              }},
-    GlyphCase{"HorizontalBoxLineRunsEdgeToEdge", 0xC4,
-              [](const Glyph& g) { return std::count(g.begin(), g.end(), 0xFF) == 1 && litPixels(g) == 8; }},
-    GlyphCase{"VerticalBoxLineRunsTopToBottom", 0xB3,
-              [](const Glyph& g) {
-                  return std::all_of(g.begin(), g.end(), [&](std::uint8_t row) { return row == g[0] && row != 0; });
-              }},
-    GlyphCase{"DoubleCornerJoinsRightAndDown", 0xC9,
-              [](const Glyph& g) { return (g[15] & 0x3C) != 0 && (g[0] == 0) && (g[7] & 0x01 || g[8] & 0x01); }},
-    GlyphCase{"NoBreakSpaceIsEmpty", 0xFF, [](const Glyph& g) { return litPixels(g) == 0; }}));
+INSTANTIATE_TEST_SUITE_P(Shapes, Cp437Glyphs,
+    testing::Values(GlyphCase{"NulIsAnEmptyCell", 0x00, [](const Glyph& g) { return litPixels(g) == 0; }},
+        GlyphCase{"SpaceIsEmpty", 0x20, [](const Glyph& g) { return litPixels(g) == 0; }},
+        GlyphCase{"SmilingFaceIsDrawnAndSymmetric", 0x01,
+            [](const Glyph& g) { return litPixels(g) > 20 && isMirroredLeftRight(g); }},
+        GlyphCase{"FilledSmilingFaceHasMorePixelsThanTheOpenOne", 0x02,
+            [](const Glyph& g) { return litPixels(g) > litPixels(cp437Glyph(0x01)) + 10; }},
+        GlyphCase{"DiamondIsSymmetricAndWidestInTheMiddle", 0x04,
+            [](const Glyph& g) {
+                int widestRow = 0;
+                for (int y = 0; y < 16; ++y) {
+                    if (std::popcount(g[y]) > std::popcount(g[widestRow])) {
+                        widestRow = y;
+                    }
+                }
+                return isMirroredLeftRight(g) && widestRow >= 5 && widestRow <= 9 && std::popcount(g[2]) <= 2;
+            }},
+        GlyphCase{"LeftArrowPointsLeft", 0x1B,
+            [](const Glyph& g) {
+                // The head reaches further left than any other part; the shaft
+                // runs to the right edge area.
+                int shaftRow = 0;
+                for (int y = 0; y < 16; ++y) {
+                    if (std::popcount(g[y]) > std::popcount(g[shaftRow])) {
+                        shaftRow = y;
+                    }
+                }
+                return std::popcount(g[shaftRow]) >= 6 && (g[shaftRow] & 0xC0) != 0 && !isMirroredLeftRight(g);
+            }},
+        GlyphCase{"FullBlockFillsTheCell", 0xDB, [](const Glyph& g) { return litPixels(g) == 8 * 16; }},
+        GlyphCase{"LowerHalfBlockFillsTheLowerHalf", 0xDC,
+            [](const Glyph& g) {
+                for (int y = 0; y < 16; ++y) {
+                    if (g[y] != (y >= 8 ? 0xFF : 0x00))
+                        return false;
+                }
+                return true;
+            }},
+        GlyphCase{"HorizontalBoxLineRunsEdgeToEdge", 0xC4,
+            [](const Glyph& g) { return std::count(g.begin(), g.end(), 0xFF) == 1 && litPixels(g) == 8; }},
+        GlyphCase{"VerticalBoxLineRunsTopToBottom", 0xB3,
+            [](const Glyph& g) {
+                return std::all_of(g.begin(), g.end(), [&](std::uint8_t row) { return row == g[0] && row != 0; });
+            }},
+        GlyphCase{"DoubleCornerJoinsRightAndDown", 0xC9,
+            [](const Glyph& g) { return (g[15] & 0x3C) != 0 && (g[0] == 0) && (g[7] & 0x01 || g[8] & 0x01); }},
+        GlyphCase{"NoBreakSpaceIsEmpty", 0xFF, [](const Glyph& g) { return litPixels(g) == 0; }}));
 
 TEST(Cp437Font, EveryPrintableCodeHasItsOwnGlyph)
 {

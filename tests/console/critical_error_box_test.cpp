@@ -38,10 +38,7 @@ struct BoxCase {
     const char* text;
 };
 
-void PrintTo(const BoxCase& box, std::ostream* out)
-{
-    *out << box.name;
-}
+void PrintTo(const BoxCase& box, std::ostream* out) { *out << box.name; }
 
 class CriticalErrorBox : public testing::TestWithParam<BoxCase> {
 protected:
@@ -53,7 +50,7 @@ protected:
         fs::copy_file(MARQUEON_EXECUTABLE, folder_ / "marqueon");
         if (GetParam().library != nullptr) {
             fs::copy_file(fs::path(TEST_SIGN_LIBRARIES) / GetParam().library / "libbetabriteusb.so",
-                          folder_ / "libbetabriteusb.so");
+                folder_ / "libbetabriteusb.so");
         }
     }
     void TearDown() override { fs::remove_all(folder_); }
@@ -127,16 +124,16 @@ TEST_P(CriticalErrorBox, StopSignalEndsTheWaitAtOnce)
         }
         return false;
     };
-    for (auto deadline = std::chrono::steady_clock::now() + 3s; boxShown() && std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 3s;
+         boxShown() && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_FALSE(boxShown());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, CriticalErrorBox,
+INSTANTIATE_TEST_SUITE_P(Errors, CriticalErrorBox,
     testing::Values(BoxCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
-                    BoxCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+        BoxCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

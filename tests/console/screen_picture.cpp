@@ -25,7 +25,7 @@ std::vector<console::Rgb> pictureOf(const console::TextScreen& screen)
     picture.reserve(pixels.size());
     for (std::uint32_t pixel : pixels) {
         picture.push_back({static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                           static_cast<std::uint8_t>(pixel)});
+            static_cast<std::uint8_t>(pixel)});
     }
     return picture;
 }
@@ -44,8 +44,8 @@ std::vector<std::string> cellsOf(const std::vector<console::Rgb>& picture)
             console::Glyph glyph{};
             for (int y = 0; y < console::glyphHeight; ++y) {
                 for (int x = 0; x < console::glyphWidth; ++x) {
-                    const std::size_t at = static_cast<std::size_t>((row * 16 + y) * console::screenPixelWidth
-                                                                    + column * 8 + x);
+                    const std::size_t at
+                        = static_cast<std::size_t>((row * 16 + y) * console::screenPixelWidth + column * 8 + x);
                     if (picture[at] == grey) {
                         glyph[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
                     }

@@ -39,7 +39,7 @@ struct RowText {
 
 struct PrintCase {
     const char* name;
-    bool startOnFilledScreen; // rows 1-23 full of '#', cursor on row 24
+    bool startOnFilledScreen;      // rows 1-23 full of '#', cursor on row 24
     std::vector<ByteString> lines; // each printed with its closing line break
     ByteString unfinished;         // then printed without one
     std::vector<RowText> expectedRows;
@@ -79,100 +79,80 @@ TEST_P(TextScreenPrinting, LeavesTheExpectedCellsAndCursor)
 
 const std::string hashes(80, '#');
 const std::string displayColorLine = std::string("Display Color = ") + "\x1c" + "Z40FFFF";
-const std::string memoryFrame("\x00\x00\x00\x00\x00\x01\x5A\x30\x30\x02\x45\x24\x41\x41\x55\x30\x37\x44\x30\x46\x46\x46\x46\x04", 24);
+const std::string memoryFrame(
+    "\x00\x00\x00\x00\x00\x01\x5A\x30\x30\x02\x45\x24\x41\x41\x55\x30\x37\x44\x30\x46\x46\x46\x46\x04", 24);
 
-INSTANTIATE_TEST_SUITE_P(Lines, TextScreenPrinting, testing::Values(
-    PrintCase{"ExactlyEightyCharactersLeaveNoEmptyRow", false,
-              {repeated(80, 'a'), bytes("next")}, {},
-              {{1, std::string(80, 'a')}, {2, padded("next")}}, 3, 1},
-    PrintCase{"EightyOneCharactersWrapOneOntoTheNextRow", false,
-              {repeated(81, 'a'), bytes("next")}, {},
-              {{1, std::string(80, 'a')}, {2, padded("a")}, {3, padded("next")}}, 4, 1},
-    PrintCase{"BannerOf160TakesTwoRows", false,
-              {repeated(160, '*'), bytes("next")}, {},
-              {{1, std::string(80, '*')}, {2, std::string(80, '*')}, {3, padded("next")}}, 4, 1},
-    PrintCase{"BannerOf161TakesThreeRows", false,
-              {repeated(161, '*'), bytes("next")}, {},
-              {{2, std::string(80, '*')}, {3, padded("*")}, {4, padded("next")}}, 5, 1},
-    PrintCase{"EmptyLineIsOneEmptyRow", false,
-              {bytes(""), bytes("x")}, {},
-              {{1, padded("")}, {2, padded("x")}}, 3, 1},
-    PrintCase{"ScrollingAtRow24KeepsRow25Blank", true,
-              {bytes("last")}, {},
-              {{1, hashes}, {22, hashes}, {23, padded("last")}, {24, padded("")}}, 24, 1},
-    PrintCase{"ScrollingByWrappedBannerMovesEveryRowUp", true,
-              {repeated(90, 'b')}, {},
-              {{21, hashes}, {22, std::string(80, 'b')}, {23, padded("bbbbbbbbbb")}, {24, padded("")}}, 24, 1}));
+INSTANTIATE_TEST_SUITE_P(Lines, TextScreenPrinting,
+    testing::Values(PrintCase{"ExactlyEightyCharactersLeaveNoEmptyRow", false, {repeated(80, 'a'), bytes("next")}, {},
+                        {{1, std::string(80, 'a')}, {2, padded("next")}}, 3, 1},
+        PrintCase{"EightyOneCharactersWrapOneOntoTheNextRow", false, {repeated(81, 'a'), bytes("next")}, {},
+            {{1, std::string(80, 'a')}, {2, padded("a")}, {3, padded("next")}}, 4, 1},
+        PrintCase{"BannerOf160TakesTwoRows", false, {repeated(160, '*'), bytes("next")}, {},
+            {{1, std::string(80, '*')}, {2, std::string(80, '*')}, {3, padded("next")}}, 4, 1},
+        PrintCase{"BannerOf161TakesThreeRows", false, {repeated(161, '*'), bytes("next")}, {},
+            {{2, std::string(80, '*')}, {3, padded("*")}, {4, padded("next")}}, 5, 1},
+        PrintCase{
+            "EmptyLineIsOneEmptyRow", false, {bytes(""), bytes("x")}, {}, {{1, padded("")}, {2, padded("x")}}, 3, 1},
+        PrintCase{"ScrollingAtRow24KeepsRow25Blank", true, {bytes("last")}, {},
+            {{1, hashes}, {22, hashes}, {23, padded("last")}, {24, padded("")}}, 24, 1},
+        PrintCase{"ScrollingByWrappedBannerMovesEveryRowUp", true, {repeated(90, 'b')}, {},
+            {{21, hashes}, {22, std::string(80, 'b')}, {23, padded("bbbbbbbbbb")}, {24, padded("")}}, 24, 1}));
 
-INSTANTIATE_TEST_SUITE_P(ControlBytes, TextScreenPrinting, testing::Values(
-    PrintCase{"TabAtColumnOneBlanksUpToColumnNine", true,
-              {}, bytes("\x0b\tX"),
-              {{1, "        X#"}}, 1, 10},
-    PrintCase{"TabMidRowGoesToTheNextStop", true,
-              {}, bytes("\x0b" "ab\tc"),
-              {{1, "ab      c#"}}, 1, 10},
-    PrintCase{"TabOnATabStopStillWritesABlank", true,
-              {}, bytes("\x0b" "12345678\tX"),
-              {{1, "12345678        X#"}}, 1, 18},
-    PrintCase{"TabAtColumn80BlanksItAndWraps", true,
-              {}, bytes("\x0b") + repeated(79, 'a') + bytes("\tX"),
-              {{1, std::string(79, 'a') + " "}, {2, "X#"}}, 2, 2},
-    PrintCase{"TabAtColumn76BlanksToTheEndOfTheRow", true,
-              {}, bytes("\x0b") + repeated(75, 'a') + bytes("\tX"),
-              {{1, std::string(75, 'a') + "     "}, {2, "X#"}}, 2, 2},
-    PrintCase{"LineFeedAndCarriageReturnEachStartARow", false,
-              {bytes("a\r\nb")}, {},
-              {{1, padded("a")}, {2, padded("")}, {3, padded("b")}}, 4, 1},
-    PrintCase{"LineFeedAfterAFullRowLeavesAnEmptyRow", false,
-              {repeated(80, 'a') + bytes("\nb")}, {},
-              {{1, std::string(80, 'a')}, {2, padded("")}, {3, padded("b")}}, 4, 1},
-    PrintCase{"HomeGoesToTheTopRowWithoutClearing", true,
-              {}, bytes("\x0bZ"),
-              {{1, "Z##"}, {23, hashes}}, 1, 2},
-    PrintCase{"FormFeedClearsEveryRowAndGoesHome", true,
-              {}, bytes("\x0cZ"),
-              {{1, padded("Z")}, {2, padded("")}, {23, padded("")}, {24, padded("")}}, 1, 2},
-    PrintCase{"CursorRightLeavesTheCellUntouched", true,
-              {}, bytes("\x0b\x1c\x1cZ"),
-              {{1, "##Z#"}}, 1, 4},
-    PrintCase{"CursorRightPastColumn80GoesToTheNextRow", true,
-              {}, bytes("\x0b") + repeated(79, '\x1c') + bytes("\x1cZ"),
-              {{1, hashes}, {2, "Z#"}}, 2, 2},
-    PrintCase{"CursorRightStaysAtTheBottomRowsLastColumn", false,
-              {}, repeated(30, '\x1f') + repeated(79, '\x1c') + bytes("\x1c\x1cZ"),
-              {{24, padded("", ' ').substr(0, 79) + "Z"}}, 24, 80},
-    PrintCase{"CursorLeftFromColumnOneGoesToTheRowAbove", true,
-              {}, bytes("\x0b\x1f\x1dZ"),
-              {{1, std::string(79, '#') + "Z"}, {2, hashes}}, 1, 80},
-    PrintCase{"CursorLeftStaysAtTheTopRowsFirstColumn", true,
-              {}, bytes("\x0b\x1d\x1dZ"),
-              {{1, "Z#"}}, 1, 2},
-    PrintCase{"CursorUpStaysOnTheTopRow", true,
-              {}, bytes("\x0b\x1e\x1eZ"),
-              {{1, "Z#"}, {2, hashes}}, 1, 2},
-    PrintCase{"CursorDownStaysOnTheBottomRowOfThePrintArea", false,
-              {}, repeated(40, '\x1f') + bytes("Z"),
-              {{24, padded("Z")}}, 24, 2},
-    PrintCase{"CursorUpAndDownKeepTheColumn", true,
-              {}, bytes("\x0b" "ab\x1f" "c\x1e" "d"),
-              {{1, "ab#d#"}, {2, "##c#"}}, 1, 5},
-    PrintCase{"BellDrawsNothing", false,
-              {}, bytes("a\x07" "b"),
-              {{1, padded("ab")}}, 1, 3},
-    PrintCase{"GlyphControlCodesShowAsGlyphs", false,
-              {}, ByteString(std::string_view("\x00\x01\x02\x04\x1b\x7f\xff", 7)),
-              {{1, std::string("\x00\x01\x02\x04\x1b\x7f\xff", 7) + " "}}, 1, 8}));
+INSTANTIATE_TEST_SUITE_P(ControlBytes, TextScreenPrinting,
+    testing::Values(
+        PrintCase{"TabAtColumnOneBlanksUpToColumnNine", true, {}, bytes("\x0b\tX"), {{1, "        X#"}}, 1, 10},
+        PrintCase{"TabMidRowGoesToTheNextStop", true, {},
+            bytes("\x0b"
+                  "ab\tc"),
+            {{1, "ab      c#"}}, 1, 10},
+        PrintCase{"TabOnATabStopStillWritesABlank", true, {},
+            bytes("\x0b"
+                  "12345678\tX"),
+            {{1, "12345678        X#"}}, 1, 18},
+        PrintCase{"TabAtColumn80BlanksItAndWraps", true, {}, bytes("\x0b") + repeated(79, 'a') + bytes("\tX"),
+            {{1, std::string(79, 'a') + " "}, {2, "X#"}}, 2, 2},
+        PrintCase{"TabAtColumn76BlanksToTheEndOfTheRow", true, {}, bytes("\x0b") + repeated(75, 'a') + bytes("\tX"),
+            {{1, std::string(75, 'a') + "     "}, {2, "X#"}}, 2, 2},
+        PrintCase{"LineFeedAndCarriageReturnEachStartARow", false, {bytes("a\r\nb")}, {},
+            {{1, padded("a")}, {2, padded("")}, {3, padded("b")}}, 4, 1},
+        PrintCase{"LineFeedAfterAFullRowLeavesAnEmptyRow", false, {repeated(80, 'a') + bytes("\nb")}, {},
+            {{1, std::string(80, 'a')}, {2, padded("")}, {3, padded("b")}}, 4, 1},
+        PrintCase{"HomeGoesToTheTopRowWithoutClearing", true, {}, bytes("\x0bZ"), {{1, "Z##"}, {23, hashes}}, 1, 2},
+        PrintCase{"FormFeedClearsEveryRowAndGoesHome", true, {}, bytes("\x0cZ"),
+            {{1, padded("Z")}, {2, padded("")}, {23, padded("")}, {24, padded("")}}, 1, 2},
+        PrintCase{"CursorRightLeavesTheCellUntouched", true, {}, bytes("\x0b\x1c\x1cZ"), {{1, "##Z#"}}, 1, 4},
+        PrintCase{"CursorRightPastColumn80GoesToTheNextRow", true, {},
+            bytes("\x0b") + repeated(79, '\x1c') + bytes("\x1cZ"), {{1, hashes}, {2, "Z#"}}, 2, 2},
+        PrintCase{"CursorRightStaysAtTheBottomRowsLastColumn", false, {},
+            repeated(30, '\x1f') + repeated(79, '\x1c') + bytes("\x1c\x1cZ"),
+            {{24, padded("", ' ').substr(0, 79) + "Z"}}, 24, 80},
+        PrintCase{"CursorLeftFromColumnOneGoesToTheRowAbove", true, {}, bytes("\x0b\x1f\x1dZ"),
+            {{1, std::string(79, '#') + "Z"}, {2, hashes}}, 1, 80},
+        PrintCase{"CursorLeftStaysAtTheTopRowsFirstColumn", true, {}, bytes("\x0b\x1d\x1dZ"), {{1, "Z#"}}, 1, 2},
+        PrintCase{"CursorUpStaysOnTheTopRow", true, {}, bytes("\x0b\x1e\x1eZ"), {{1, "Z#"}, {2, hashes}}, 1, 2},
+        PrintCase{"CursorDownStaysOnTheBottomRowOfThePrintArea", false, {}, repeated(40, '\x1f') + bytes("Z"),
+            {{24, padded("Z")}}, 24, 2},
+        PrintCase{"CursorUpAndDownKeepTheColumn", true, {},
+            bytes("\x0b"
+                  "ab\x1f"
+                  "c\x1e"
+                  "d"),
+            {{1, "ab#d#"}, {2, "##c#"}}, 1, 5},
+        PrintCase{"BellDrawsNothing", false, {},
+            bytes("a\x07"
+                  "b"),
+            {{1, padded("ab")}}, 1, 3},
+        PrintCase{"GlyphControlCodesShowAsGlyphs", false, {},
+            ByteString(std::string_view("\x00\x01\x02\x04\x1b\x7f\xff", 7)),
+            {{1, std::string("\x00\x01\x02\x04\x1b\x7f\xff", 7) + " "}}, 1, 8}));
 
-INSTANTIATE_TEST_SUITE_P(ReportLines, TextScreenPrinting, testing::Values(
-    PrintCase{"DisplayColorLineShowsOneUntouchedCell", true,
-              {}, bytes("\x0b") + bytes(displayColorLine),
-              {{1, "Display Color = #Z40FFFF#"}}, 1, 25},
-    PrintCase{"DisplayColorLineOnABlankScreen", false,
-              {bytes(displayColorLine)}, {},
-              {{1, padded("Display Color =  Z40FFFF")}}, 2, 1},
-    PrintCase{"RawMemoryFrameShowsItsControlBytesAsGlyphs", false,
-              {bytes(memoryFrame)}, {},
-              {{1, padded(memoryFrame)}}, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(ReportLines, TextScreenPrinting,
+    testing::Values(PrintCase{"DisplayColorLineShowsOneUntouchedCell", true, {},
+                        bytes("\x0b") + bytes(displayColorLine), {{1, "Display Color = #Z40FFFF#"}}, 1, 25},
+        PrintCase{"DisplayColorLineOnABlankScreen", false, {bytes(displayColorLine)}, {},
+            {{1, padded("Display Color =  Z40FFFF")}}, 2, 1},
+        PrintCase{"RawMemoryFrameShowsItsControlBytesAsGlyphs", false, {bytes(memoryFrame)}, {},
+            {{1, padded(memoryFrame)}}, 2, 1}));
 
 TEST(TextScreenFitCheck, TextThatWouldRunPastColumn80StartsOnTheNextRow)
 {
@@ -181,8 +161,8 @@ TEST(TextScreenFitCheck, TextThatWouldRunPastColumn80StartsOnTheNextRow)
         std::size_t length;
         int expectedRow;
     } cases[] = {
-        {3, 77, 1}, // ends exactly in column 80
-        {3, 78, 2}, // one past
+        {3, 77, 1},  // ends exactly in column 80
+        {3, 78, 2},  // one past
         {0, 200, 1}, // from column 1 there is nothing to gain
     };
     for (const auto& fit : cases) {
@@ -191,8 +171,7 @@ TEST(TextScreenFitCheck, TextThatWouldRunPastColumn80StartsOnTheNextRow)
         screen.print(repeated(fit.length, 'x'));
         const int firstRowOfText = fit.expectedRow;
         const int firstColumn = fit.expectedRow == 1 ? static_cast<int>(fit.before) + 1 : 1;
-        EXPECT_EQ(screen.cell(firstRowOfText, firstColumn).code, 'x')
-            << fit.before << " then " << fit.length;
+        EXPECT_EQ(screen.cell(firstRowOfText, firstColumn).code, 'x') << fit.before << " then " << fit.length;
     }
 }
 
@@ -215,7 +194,8 @@ TEST(TextScreenBell, CallsTheHookOncePerBellByteInOrder)
     TextScreen* screenForHook = nullptr;
     TextScreen screen([&] { seen += std::to_string(screenForHook->cursorColumn()); });
     screenForHook = &screen;
-    screen.printLine(bytes("a\x07" "bc\x07\x07"));
+    screen.printLine(bytes("a\x07"
+                           "bc\x07\x07"));
     EXPECT_EQ(seen, "244") << "each bell rings where the cursor stands";
 }
 

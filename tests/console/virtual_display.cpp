@@ -64,9 +64,9 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager)
         throw std::runtime_error("pipe failed");
     }
     // Xvfb picks a free display number and writes it to the given descriptor.
-    serverPid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                        "-nolisten", "tcp", "-noreset"},
-                       fds[1], "");
+    serverPid_ = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        fds[1], "");
     close(fds[1]);
     std::string number;
     pollfd readable{fds[0], POLLIN, 0};
@@ -149,23 +149,19 @@ void VirtualDisplay::focus(unsigned long window) const
     run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
 }
 
-void VirtualDisplay::pressKeys(const std::string& keys) const
-{
-    run({"xdotool", "key", keys});
-}
+void VirtualDisplay::pressKeys(const std::string& keys) const { run({"xdotool", "key", keys}); }
 
 std::vector<console::Rgb> VirtualDisplay::screenshot(unsigned long window, Size size) const
 {
-    const std::string base = std::filesystem::temp_directory_path()
-                             / ("window-shot-" + std::to_string(getpid()));
+    const std::string base = std::filesystem::temp_directory_path() / ("window-shot-" + std::to_string(getpid()));
     run({"xwd", "-silent", "-id", std::to_string(window), "-out", base + ".xwd"});
     run({"convert", "xwd:" + base + ".xwd", "-depth", "8", "rgb:" + base + ".rgb"});
     std::ifstream file(base + ".rgb", std::ios::binary);
     std::vector<console::Rgb> pixels;
     char rgb[3];
     while (file.read(rgb, 3)) {
-        pixels.push_back({static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
-                          static_cast<std::uint8_t>(rgb[2])});
+        pixels.push_back(
+            {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]), static_cast<std::uint8_t>(rgb[2])});
     }
     std::filesystem::remove(base + ".xwd");
     std::filesystem::remove(base + ".rgb");

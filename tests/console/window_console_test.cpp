@@ -52,7 +52,9 @@ TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont
     console::TextScreen expected;
     expected.printLine(ByteString("first line"));
     expected.printLine(ByteString("Display Color = \x1cZ40FFFF"));
-    expected.printLine(ByteString(std::string_view("\0\0\0\0\0\x01Z00\x02" "E$AAU07D0FFFF\x04", 24)));
+    expected.printLine(ByteString(std::string_view("\0\0\0\0\0\x01Z00\x02"
+                                                   "E$AAU07D0FFFF\x04",
+        24)));
     const auto expectedPicture = window_test::pictureOf(expected);
 
     std::vector<console::Rgb> shot;
@@ -69,9 +71,9 @@ TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont
         ++firstDifference;
     }
     EXPECT_EQ(firstDifference, shot.size()) << "first differing pixel; first rows read back:\n"
-                                         << window_test::cellsOf(shot)[0] << "\n"
-                                         << window_test::cellsOf(shot)[1] << "\n"
-                                         << window_test::cellsOf(shot)[2];
+                                            << window_test::cellsOf(shot)[0] << "\n"
+                                            << window_test::cellsOf(shot)[1] << "\n"
+                                            << window_test::cellsOf(shot)[2];
     EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
 
     driver.sendSignal(SIGTERM);
@@ -112,8 +114,8 @@ TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
 
 struct EndCase {
     const char* name;
-    std::string status;  // what the run ends with
-    int signalNumber;    // sent once the window shows, 0 for none
+    std::string status; // what the run ends with
+    int signalNumber;   // sent once the window shows, 0 for none
     int expectedExitStatus;
 };
 
@@ -140,12 +142,9 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
     EXPECT_EQ(display.run({"xdotool", "search", "--name", "^Untitled$"}).out, "") << "the window is gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, ReportWindowEnd, testing::Values(
-    EndCase{"Sent", "0", 0, 0},
-    EndCase{"OpenFailed", "1", 0, 1},
-    EndCase{"CriticalError", "2", 0, 2},
-    EndCase{"Interrupt", "1", SIGINT, 128 + SIGINT},
-    EndCase{"Terminate", "0", SIGTERM, 128 + SIGTERM}));
+INSTANTIATE_TEST_SUITE_P(Statuses, ReportWindowEnd,
+    testing::Values(EndCase{"Sent", "0", 0, 0}, EndCase{"OpenFailed", "1", 0, 1}, EndCase{"CriticalError", "2", 0, 2},
+        EndCase{"Interrupt", "1", SIGINT, 128 + SIGINT}, EndCase{"Terminate", "0", SIGTERM, 128 + SIGTERM}));
 
 // Finds the tone in 16-bit mono samples: where it starts and ends, and its
 // frequency from the zero crossings in between.
@@ -183,7 +182,7 @@ ToneFound findTone(const std::vector<std::int16_t>& samples, int sampleRate)
     found.seconds = static_cast<double>(last - first + 1) / sampleRate;
     if (upwardCrossings > 1) {
         found.frequency = (upwardCrossings - 1) * static_cast<double>(sampleRate)
-                          / static_cast<double>(lastCrossing - firstCrossing);
+            / static_cast<double>(lastCrossing - firstCrossing);
     }
     return found;
 }

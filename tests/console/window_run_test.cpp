@@ -84,9 +84,9 @@ protected:
 
 struct StopCase {
     const char* name;
-    std::string keys;     // pressed in the window, or
-    bool closeRequest;    // the window manager's close button, or
-    int signalNumber;     // a signal
+    std::string keys;  // pressed in the window, or
+    bool closeRequest; // the window manager's close button, or
+    int signalNumber;  // a signal
     int expectedExitStatus;
 };
 
@@ -118,12 +118,11 @@ TEST_P(WindowRunStop, EndsAfterTheWriteInProgressAndNothingLaterRuns)
     EXPECT_EQ(result.out, "") << "the report went to the window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WindowRunStop, testing::Values(
-    StopCase{"Break", "ctrl+Pause", false, 0, 0},
-    StopCase{"CtrlScrollLock", "ctrl+Scroll_Lock", false, 0, 0},
-    StopCase{"CloseButton", "", true, 0, 0},
-    StopCase{"Interrupt", "", false, SIGINT, 128 + SIGINT},
-    StopCase{"Terminate", "", false, SIGTERM, 128 + SIGTERM}));
+INSTANTIATE_TEST_SUITE_P(Ways, WindowRunStop,
+    testing::Values(StopCase{"Break", "ctrl+Pause", false, 0, 0},
+        StopCase{"CtrlScrollLock", "ctrl+Scroll_Lock", false, 0, 0}, StopCase{"CloseButton", "", true, 0, 0},
+        StopCase{"Interrupt", "", false, SIGINT, 128 + SIGINT},
+        StopCase{"Terminate", "", false, SIGTERM, 128 + SIGTERM}));
 
 struct PauseCase {
     const char* name;
@@ -159,10 +158,10 @@ TEST_P(WindowRunPause, HoldsTheRunAtItsNextCheckUntilAnotherKey)
     EXPECT_EQ(calls(), pause.expectedCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WindowRunPause, testing::Values(
-    PauseCase{"PauseThenAnyKey", "Pause", "a", wholeRun},
-    PauseCase{"CtrlNumLockThenAnyKey", "ctrl+Num_Lock", "space", wholeRun},
-    PauseCase{"PauseThenBreak", "Pause", "ctrl+Pause", stoppedAfterFirstWrite}));
+INSTANTIATE_TEST_SUITE_P(Keys, WindowRunPause,
+    testing::Values(PauseCase{"PauseThenAnyKey", "Pause", "a", wholeRun},
+        PauseCase{"CtrlNumLockThenAnyKey", "ctrl+Num_Lock", "space", wholeRun},
+        PauseCase{"PauseThenBreak", "Pause", "ctrl+Pause", stoppedAfterFirstWrite}));
 
 TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
 {
@@ -177,8 +176,13 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
     EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
 
     const auto rows = window_test::cellsOf(shot);
-    const std::string memoryFrame =
-        std::string(5, ' ') + "\x01" "Z00" "\x02" "E$AAU07D0FFFF" "\x04" + std::string(56, ' ');
+    const std::string memoryFrame = std::string(5, ' ')
+        + "\x01"
+          "Z00"
+          "\x02"
+          "E$AAU07D0FFFF"
+          "\x04"
+        + std::string(56, ' ');
     const std::string displayColor = "Display Color =  Z40FFFF" + std::string(56, ' ');
     EXPECT_NE(std::find(rows.begin(), rows.end(), memoryFrame), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), displayColor), rows.end());

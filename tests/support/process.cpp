@@ -80,10 +80,7 @@ Process::~Process()
     }
 }
 
-void Process::sendSignal(int signalNumber) const
-{
-    kill(pid_, signalNumber);
-}
+void Process::sendSignal(int signalNumber) const { kill(pid_, signalNumber); }
 
 ProcessResult Process::wait()
 {
@@ -91,7 +88,8 @@ ProcessResult Process::wait()
     bool outOpen = true;
     bool errOpen = true;
     while (outOpen || errOpen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(pid_, SIGKILL);

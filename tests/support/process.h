@@ -9,17 +9,17 @@
 namespace test_support {
 
 struct ProcessResult {
-    int exitStatus = -1;  // when it exited
-    int termSignal = 0;   // when a signal killed it
+    int exitStatus = -1; // when it exited
+    int termSignal = 0;  // when a signal killed it
     bool timedOut = false;
     std::string out;
     std::string err;
 };
 
 struct ProcessOptions {
-    std::vector<std::string> arguments;          // arguments[0] is the program path
+    std::vector<std::string> arguments;                            // arguments[0] is the program path
     std::map<std::string, std::optional<std::string>> environment; // nullopt removes a variable
-    std::string workingDirectory;                 // empty: the test's own
+    std::string workingDirectory;                                  // empty: the test's own
     std::chrono::milliseconds timeout{20000};
 };
 

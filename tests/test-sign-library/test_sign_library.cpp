@@ -57,8 +57,7 @@ void delayFrom(const char* setting)
     }
     timespec remaining{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     // Sleep the whole time even when a signal arrives: a real transfer would.
-    while (nanosleep(&remaining, &remaining) != 0) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0) {}
 }
 
 [[maybe_unused]] float openResult()

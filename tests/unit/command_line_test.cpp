@@ -5,10 +5,7 @@
 
 namespace {
 
-std::string asText(const ByteString& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string asText(const ByteString& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A whole command line as a system hands it over, program path first, and
 // the message it gives.
@@ -26,10 +23,8 @@ TEST_P(WholeCommandLine, GivesTheMessage)
     EXPECT_EQ(asText(formCommandLineText(platform::splitCommandLine(param.commandLine))), param.expectedText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WholeCommandLine,
-    testing::Values(
-        WholeLineCase{"NothingTyped", "marqueon.exe", ""},
+INSTANTIATE_TEST_SUITE_P(Table, WholeCommandLine,
+    testing::Values(WholeLineCase{"NothingTyped", "marqueon.exe", ""},
         WholeLineCase{"OnlyBlanksTyped", "marqueon.exe   \t ", ""},
         WholeLineCase{"BlanksBetweenWordsCollapse", "marqueon.exe   Hello   World   ", "Hello World"},
         WholeLineCase{"QuotedBlanksKept", "marqueon.exe \"Hello   World\"", "Hello   World"},
@@ -43,7 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
         WholeLineCase{"QuotedProgramPath", "\"C:\\Program Files\\m.exe\" Hi", "Hi"},
         WholeLineCase{"AllWhitespaceKindsSeparate", "m\ta\nb\vc\fd\re", "a b c d e"},
         // 0xA0 is a blank in some code pages; here it is part of the word.
-        WholeLineCase{"HighBytesAreNeverWhitespace", "m caf\xE9\xA0" "bar", "caf\xE9\xA0" "bar"}),
+        WholeLineCase{"HighBytesAreNeverWhitespace",
+            "m caf\xE9\xA0"
+            "bar",
+            "caf\xE9\xA0"
+            "bar"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLineTokens, EmptyTokensCountLikeAnyOther)
@@ -73,14 +72,13 @@ TEST_P(JoinedArguments, GiveTheMessage)
     EXPECT_EQ(asText(formCommandLineText(arguments)), GetParam().expectedText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, JoinedArguments,
+INSTANTIATE_TEST_SUITE_P(Table, JoinedArguments,
     testing::Values(ArgumentsCase{"NoArguments", {"marqueon"}, ""},
-                    ArgumentsCase{"OneEmptyArgument", {"marqueon", ""}, ""},
-                    ArgumentsCase{"TwoWords", {"marqueon", "Hello", "World"}, "Hello World"},
-                    ArgumentsCase{"BlanksInsideAnArgumentKept", {"marqueon", " Hello   World "}, " Hello   World "},
-                    ArgumentsCase{"EmptyArgumentsKeepTheirBlank", {"marqueon", "", "x", ""}, " x "},
-                    ArgumentsCase{"BytesUnchanged", {"marqueon", "\xC3\xA9\x80\xFF", "MiXeD"}, "\xC3\xA9\x80\xFF MiXeD"}),
+        ArgumentsCase{"OneEmptyArgument", {"marqueon", ""}, ""},
+        ArgumentsCase{"TwoWords", {"marqueon", "Hello", "World"}, "Hello World"},
+        ArgumentsCase{"BlanksInsideAnArgumentKept", {"marqueon", " Hello   World "}, " Hello   World "},
+        ArgumentsCase{"EmptyArgumentsKeepTheirBlank", {"marqueon", "", "x", ""}, " x "},
+        ArgumentsCase{"BytesUnchanged", {"marqueon", "\xC3\xA9\x80\xFF", "MiXeD"}, "\xC3\xA9\x80\xFF MiXeD"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

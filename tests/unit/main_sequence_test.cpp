@@ -17,10 +17,7 @@ namespace {
 std::vector<std::string> events;
 float openResult = 1.0f;
 
-std::string printed(const ByteString& line)
-{
-    return "print " + std::string(line.begin(), line.end());
-}
+std::string printed(const ByteString& line) { return "print " + std::string(line.begin(), line.end()); }
 
 extern "C" float fakeOpen()
 {
@@ -114,18 +111,19 @@ public:
         return prefix;
     }
     std::vector<std::string> whole(int exitStatus) const { return through(events_.size(), exitStatus); }
-    std::size_t checkCount() const { return static_cast<std::size_t>(std::count(events_.begin(), events_.end(), "check")); }
+    std::size_t checkCount() const
+    {
+        return static_cast<std::size_t>(std::count(events_.begin(), events_.end(), "check"));
+    }
 
 private:
     std::vector<std::string> events_;
 };
 
-const ByteString color("\x1C" "Z40FFFF");
+const ByteString color("\x1C"
+                       "Z40FFFF");
 
-DisplayProperties propertiesWithText(const ByteString& text)
-{
-    return {ByteString("a"), color, text};
-}
+DisplayProperties propertiesWithText(const ByteString& text) { return {ByteString("a"), color, text}; }
 
 ExpectedRun typedHelloWithGoodOpen()
 {
@@ -133,9 +131,12 @@ ExpectedRun typedHelloWithGoodOpen()
     const ByteString textFrame = buildTextFrame(buildSyncPrefix(), propertiesWithText(ByteString("Hello")));
     ExpectedRun run;
     run.action("bind")
-        .quietStep().quietStep().quietStep().quietStep() // prefix, mode, colour, banner
-        .quietStep()                                     // is a message typed?
-        .quietStep()                                     // it replaces the banner
+        .quietStep()
+        .quietStep()
+        .quietStep()
+        .quietStep() // prefix, mode, colour, banner
+        .quietStep() // is a message typed?
+        .quietStep() // it replaces the banner
         .print("DISPLAY PROPERTIES")
         .print("Display Mode = a")
         .print(ByteString("Display Color = ").append(color))
@@ -168,7 +169,10 @@ ExpectedRun bannerWithFailedOpen()
     const ByteString textFrame = buildTextFrame(buildSyncPrefix(), propertiesWithText(builtInBanner()));
     ExpectedRun run;
     run.action("bind")
-        .quietStep().quietStep().quietStep().quietStep()
+        .quietStep()
+        .quietStep()
+        .quietStep()
+        .quietStep()
         .quietStep() // is a message typed? no: the banner stays
         .print("Type your custom message after the command line call to this program")
         .print("DISPLAY PROPERTIES")
@@ -211,10 +215,7 @@ const Scenario scenarios[] = {
     {"BannerFailedOpen", ByteString(), 0.0f, bannerWithFailedOpen, 1},
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out)
-{
-    *out << scenario.name;
-}
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class MainSequence : public testing::TestWithParam<Scenario> {};
 
@@ -240,8 +241,8 @@ TEST_P(MainSequence, StopEndsTheRunAtEachCheck)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, MainSequence, testing::ValuesIn(scenarios),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, MainSequence, testing::ValuesIn(scenarios), [](const auto& info) { return info.param.name; });
 
 std::vector<std::string> reportLines()
 {
@@ -262,7 +263,8 @@ TEST(MainSequenceReport, RunWithoutArgumentsReportsSeventeenLines)
         const auto lines = reportLines();
         ASSERT_EQ(lines.size(), 17u);
         EXPECT_EQ(lines[0], "Type your custom message after the command line call to this program");
-        EXPECT_EQ(lines[7], result != 0.0f ? "USB Connection Successful" : "There was a problem opening the USB connection");
+        EXPECT_EQ(
+            lines[7], result != 0.0f ? "USB Connection Successful" : "There was a problem opening the USB connection");
         EXPECT_EQ(lines[16], "");
     }
 }
@@ -307,10 +309,8 @@ TEST_P(OpenResult, OnlyZeroIsFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, OpenResult,
-                         testing::Values(OpenCase{"Zero", 0.0f, false}, OpenCase{"NegativeZero", -0.0f, false},
-                                         OpenCase{"One", 1.0f, true}, OpenCase{"MinusOne", -1.0f, true},
-                                         OpenCase{"NaN", std::nanf(""), true},
-                                         OpenCase{"Tiny", 1e-30f, true}),
-                         [](const auto& info) { return info.param.name; });
+    testing::Values(OpenCase{"Zero", 0.0f, false}, OpenCase{"NegativeZero", -0.0f, false}, OpenCase{"One", 1.0f, true},
+        OpenCase{"MinusOne", -1.0f, true}, OpenCase{"NaN", std::nanf(""), true}, OpenCase{"Tiny", 1e-30f, true}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

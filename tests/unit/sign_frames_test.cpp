@@ -7,20 +7,20 @@ namespace {
 
 DisplayProperties defaultsWithText(const ByteString& text)
 {
-    return {ByteString("a"), ByteString("\x1C" "Z40FFFF"), text};
+    return {ByteString("a"),
+        ByteString("\x1C"
+                   "Z40FFFF"),
+        text};
 }
 
 const std::string textFrameHead = "00 00 00 00 00 01 5A 30 30 02 41 41 1B 20 61 1C 5A 34 30 46 46 46 46";
 
-TEST(SignFrames, SyncPrefixIsFiveNuls)
-{
-    EXPECT_EQ(hex(buildSyncPrefix()), "00 00 00 00 00");
-}
+TEST(SignFrames, SyncPrefixIsFiveNuls) { EXPECT_EQ(hex(buildSyncPrefix()), "00 00 00 00 00"); }
 
 TEST(SignFrames, MemoryConfigurationReservesTwoThousandBytesForFileA)
 {
     EXPECT_EQ(hex(buildMemoryConfigurationFrame(buildSyncPrefix())),
-              "00 00 00 00 00 01 5A 30 30 02 45 24 41 41 55 30 37 44 30 46 46 46 46 04");
+        "00 00 00 00 00 01 5A 30 30 02 45 24 41 41 55 30 37 44 30 46 46 46 46 04");
 }
 
 struct TextFrameCase {
@@ -37,15 +37,17 @@ TEST_P(TextFrame, AppendsTheTextUnchangedBetweenColourAndEot)
     EXPECT_EQ(hex(buildTextFrame(buildSyncPrefix(), defaultsWithText(param.text))), param.expectedHex);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextFrame,
-    testing::Values(
-        TextFrameCase{"Hello", ByteString("HELLO"), textFrameHead + " 48 45 4C 4C 4F 04"},
+INSTANTIATE_TEST_SUITE_P(Texts, TextFrame,
+    testing::Values(TextFrameCase{"Hello", ByteString("HELLO"), textFrameHead + " 48 45 4C 4C 4F 04"},
         TextFrameCase{"Empty", ByteString(), textFrameHead + " 04"},
         // Control bytes in the message go out as they are: an EOT inside the
         // text is not escaped, nor is an ESC or a NUL.
-        TextFrameCase{"ControlBytes", ByteString(std::string_view("a\x1B" "b\x04" "c\0d", 7)),
-                      textFrameHead + " 61 1B 62 04 63 00 64 04"},
+        TextFrameCase{"ControlBytes",
+            ByteString(std::string_view("a\x1B"
+                                        "b\x04"
+                                        "c\0d",
+                7)),
+            textFrameHead + " 61 1B 62 04 63 00 64 04"},
         TextFrameCase{"HighBytes", fromHex("80 FF C9"), textFrameHead + " 80 FF C9 04"}),
     [](const auto& info) { return info.param.name; });
 
@@ -61,9 +63,12 @@ TEST(SignFrames, TextLongerThanTheReservedFileIsSentWhole)
 
 TEST(SignFrames, FieldsAreAppendedWhateverTheirLength)
 {
-    const DisplayProperties properties{ByteString("n8"), ByteString("\x1C" "1"), ByteString("x")};
+    const DisplayProperties properties{ByteString("n8"),
+        ByteString("\x1C"
+                   "1"),
+        ByteString("x")};
     EXPECT_EQ(hex(buildTextFrame(buildSyncPrefix(), properties)),
-              "00 00 00 00 00 01 5A 30 30 02 41 41 1B 20 6E 38 1C 31 78 04");
+        "00 00 00 00 00 01 5A 30 30 02 41 41 1B 20 6E 38 1C 31 78 04");
 }
 
 TEST(SignFrames, EveryFrameStartsFromTheGivenPrefix)

@@ -18,29 +18,30 @@ TEST_P(TerminalRendering, ShowsWhatAPcScreenWould)
     EXPECT_EQ(renderLineForTerminal(GetParam().line), GetParam().expected);
 }
 
-ByteString bytes(std::string_view text)
-{
-    return ByteString(text);
-}
+ByteString bytes(std::string_view text) { return ByteString(text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TerminalRendering,
-    testing::Values(
-        RenderCase{"Empty", ByteString(), "\n"},
+INSTANTIATE_TEST_SUITE_P(Lines, TerminalRendering,
+    testing::Values(RenderCase{"Empty", ByteString(), "\n"},
         RenderCase{"PlainAscii", bytes("Hello, World ~"), "Hello, World ~\n"},
         RenderCase{"MemoryFrame", fromHex("00 00 00 00 00 01 5A 30 30 02 45 24 41 41 55 30 37 44 30 46 46 46 46 04"),
-                   "     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n"},
+            "     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n"},
         // The colour sequence's first byte moves the cursor over one cell.
-        RenderCase{"DisplayColorLine", bytes("Display Color = \x1C" "Z40FFFF"), "Display Color =  Z40FFFF\n"},
+        RenderCase{"DisplayColorLine",
+            bytes("Display Color = \x1C"
+                  "Z40FFFF"),
+            "Display Color =  Z40FFFF\n"},
         RenderCase{"EscapeIsAnArrowNotASequence", bytes("\x1B[2J\x1B]0;title\x07"), "\u2190[2J\u2190]0;title\n"},
-        RenderCase{"WindowOnlyBytesShowNothing", bytes("a\x07\x0B\x0C\x1D\x1E\x1F" "b"), "ab\n"},
+        RenderCase{"WindowOnlyBytesShowNothing",
+            bytes("a\x07\x0B\x0C\x1D\x1E\x1F"
+                  "b"),
+            "ab\n"},
         RenderCase{"TabsToStopsOfEight", bytes("\tx\tab\t"), "        x       ab      \n"},
         RenderCase{"TabOnAStopStillMovesOne", bytes("12345678\tz"), "12345678        z\n"},
         RenderCase{"LineBreaksRestartTabColumns", bytes("abc\r\n\tz"), "abc\n\n        z\n"},
         RenderCase{"OtherControlBytesArePictures", fromHex("03 05 06 08 0E 0F 10 1A 7F"),
-                   "\u2665\u2663\u2660\u25D8\u266B\u263C\u25BA\u2192\u2302\n"},
+            "\u2665\u2663\u2660\u25D8\u266B\u263C\u25BA\u2192\u2302\n"},
         RenderCase{"HighBytesAreCodePage437", fromHex("80 82 B0 C9 CD BB E0 FB FF"),
-                   "\u00C7\u00E9\u2591\u2554\u2550\u2557\u03B1\u221A\u00A0\n"}),
+            "\u00C7\u00E9\u2591\u2554\u2550\u2557\u03B1\u221A\u00A0\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TerminalRenderingOutput, NeverCarriesAControlByteButItsLineBreaks)
