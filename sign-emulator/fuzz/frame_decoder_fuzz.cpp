@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame_decoder.hpp"
-#include "led_matrix.hpp"
-#include "state_json.hpp"
+#include "frame_decoder.h"
+#include "led_matrix.h"
+#include "state_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

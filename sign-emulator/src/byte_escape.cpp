@@ -1,10 +1,10 @@
-#include "byte_escape.hpp"
+#include "byte_escape.h"
 
 #include <cstdio>
 
 namespace signemu {
 
-std::string escape_bytes(std::string_view bytes)
+std::string escapeBytes(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());

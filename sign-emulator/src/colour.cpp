@@ -1,4 +1,4 @@
-#include "colour.hpp"
+#include "colour.h"
 
 #include <array>
 #include <cstdio>
@@ -6,64 +6,64 @@
 namespace signemu {
 namespace {
 
-constexpr Rgb kRed{0xFF, 0x00, 0x00};
-constexpr Rgb kGreen{0x00, 0xFF, 0x00};
-constexpr Rgb kAmber{0xFF, 0xB0, 0x00};
-constexpr Rgb kDimRed{0x80, 0x00, 0x00};
-constexpr Rgb kDimGreen{0x00, 0x80, 0x00};
-constexpr Rgb kBrown{0x80, 0x40, 0x00};
-constexpr Rgb kOrange{0xFF, 0x80, 0x00};
-constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
+constexpr Rgb red{0xFF, 0x00, 0x00};
+constexpr Rgb green{0x00, 0xFF, 0x00};
+constexpr Rgb amber{0xFF, 0xB0, 0x00};
+constexpr Rgb dimRed{0x80, 0x00, 0x00};
+constexpr Rgb dimGreen{0x00, 0x80, 0x00};
+constexpr Rgb brown{0x80, 0x40, 0x00};
+constexpr Rgb orange{0xFF, 0x80, 0x00};
+constexpr Rgb yellow{0xFF, 0xFF, 0x00};
 
-constexpr std::array<Rgb, 6> kRainbow{kRed, kOrange, kYellow, kGreen, Rgb{0x40, 0x80, 0xFF}, Rgb{0xB0, 0x40, 0xFF}};
-constexpr std::array<Rgb, 4> kMix{kRed, kGreen, kAmber, kOrange};
+constexpr std::array<Rgb, 6> rainbow{red, orange, yellow, green, Rgb{0x40, 0x80, 0xFF}, Rgb{0xB0, 0x40, 0xFF}};
+constexpr std::array<Rgb, 4> mix{red, green, amber, orange};
 
 } // namespace
 
-std::optional<Colour> colour_from_code(char code)
+std::optional<Colour> colourFromCode(char code)
 {
     switch (code) {
     case '1':
-        return Colour::fixed(kRed);
+        return Colour::fixed(red);
     case '2':
-        return Colour::fixed(kGreen);
+        return Colour::fixed(green);
     case '3':
-        return Colour::fixed(kAmber);
+        return Colour::fixed(amber);
     case '4':
-        return Colour::fixed(kDimRed);
+        return Colour::fixed(dimRed);
     case '5':
-        return Colour::fixed(kDimGreen);
+        return Colour::fixed(dimGreen);
     case '6':
-        return Colour::fixed(kBrown);
+        return Colour::fixed(brown);
     case '7':
-        return Colour::fixed(kOrange);
+        return Colour::fixed(orange);
     case '8':
-        return Colour::fixed(kYellow);
+        return Colour::fixed(yellow);
     case '9':
-        return Colour{ColourEffect::Rainbow1, {}};
+        return Colour{ColourEffect::rainbow1, {}};
     case 'A':
-        return Colour{ColourEffect::Rainbow2, {}};
+        return Colour{ColourEffect::rainbow2, {}};
     case 'B':
-        return Colour{ColourEffect::ColourMix, {}};
+        return Colour{ColourEffect::colourMix, {}};
     case 'C':
-        return Colour{ColourEffect::Autocolour, {}};
+        return Colour{ColourEffect::autocolour, {}};
     default:
         return std::nullopt;
     }
 }
 
-std::string colour_name(const Colour& colour)
+std::string colourName(const Colour& colour)
 {
     switch (colour.effect) {
-    case ColourEffect::Rainbow1:
+    case ColourEffect::rainbow1:
         return "rainbow 1";
-    case ColourEffect::Rainbow2:
+    case ColourEffect::rainbow2:
         return "rainbow 2";
-    case ColourEffect::ColourMix:
+    case ColourEffect::colourMix:
         return "colour mix";
-    case ColourEffect::Autocolour:
+    case ColourEffect::autocolour:
         return "autocolour";
-    case ColourEffect::Fixed:
+    case ColourEffect::fixed:
         break;
     }
     char text[8];
@@ -71,23 +71,23 @@ std::string colour_name(const Colour& colour)
     return text;
 }
 
-Rgb colour_at(const Colour& colour, int char_index, long elapsed_ms)
+Rgb colourAt(const Colour& colour, int charIndex, long elapsedMs)
 {
-    const auto step = static_cast<std::size_t>(elapsed_ms < 0 ? 0 : elapsed_ms / 250);
-    const auto index = static_cast<std::size_t>(char_index < 0 ? 0 : char_index);
+    const auto step = static_cast<std::size_t>(elapsedMs < 0 ? 0 : elapsedMs / 250);
+    const auto index = static_cast<std::size_t>(charIndex < 0 ? 0 : charIndex);
     switch (colour.effect) {
-    case ColourEffect::Fixed:
+    case ColourEffect::fixed:
         return colour.rgb;
-    case ColourEffect::Rainbow1:
-        return kRainbow[(index + step) % kRainbow.size()];
-    case ColourEffect::Rainbow2:
-        return kRainbow[(index / 2 + step) % kRainbow.size()];
-    case ColourEffect::ColourMix:
-        return kMix[(index * 7 + 3) % kMix.size()];
-    case ColourEffect::Autocolour:
-        return kAmber; // the sign's own choice; amber reads well
+    case ColourEffect::rainbow1:
+        return rainbow[(index + step) % rainbow.size()];
+    case ColourEffect::rainbow2:
+        return rainbow[(index / 2 + step) % rainbow.size()];
+    case ColourEffect::colourMix:
+        return mix[(index * 7 + 3) % mix.size()];
+    case ColourEffect::autocolour:
+        return amber; // the sign's own choice; amber reads well
     }
-    return kAmber;
+    return amber;
 }
 
 } // namespace signemu

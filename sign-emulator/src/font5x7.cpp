@@ -1,14 +1,14 @@
-#include "font5x7.hpp"
+#include "font5x7.h"
 
 namespace signemu {
 namespace {
 
-constexpr char kFirst = 0x20;
-constexpr char kLast = 0x7E;
+constexpr char first = 0x20;
+constexpr char last = 0x7E;
 
 // Printable ASCII from ' ' to '~', drawn for this emulator; the comment on
 // each line shows the rows, '#' lit.
-constexpr std::array<Glyph, kLast - kFirst + 1> kGlyphs{{
+constexpr std::array<Glyph, last - first + 1> glyphs{{
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // ' '  ..... ..... ..... ..... ..... ..... .....
     {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}, // '!'  ..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..
     {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}, // '"'  .#.#. .#.#. .#.#. ..... ..... ..... .....
@@ -106,15 +106,15 @@ constexpr std::array<Glyph, kLast - kFirst + 1> kGlyphs{{
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00}, // '~'  ..... ..... .#... #.#.# ...#. ..... .....
 }};
 
-constexpr Glyph kBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+constexpr Glyph box{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
 
 } // namespace
 
-const Glyph& glyph_for(char c)
+const Glyph& glyphFor(char c)
 {
-    if (c < kFirst || c > kLast)
-        return kBox;
-    return kGlyphs[static_cast<std::size_t>(c - kFirst)];
+    if (c < first || c > last)
+        return box;
+    return glyphs[static_cast<std::size_t>(c - first)];
 }
 
 } // namespace signemu

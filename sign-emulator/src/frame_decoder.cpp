@@ -1,24 +1,24 @@
-#include "frame_decoder.hpp"
+#include "frame_decoder.h"
 
 #include <cstdio>
 #include <set>
 #include <utility>
 
-#include "byte_escape.hpp"
-#include "hex_digits.hpp"
-#include "text_parser.hpp"
+#include "byte_escape.h"
+#include "hex_digits.h"
+#include "text_parser.h"
 
 namespace signemu {
 namespace {
 
-constexpr char kNul = 0x00;
-constexpr char kSoh = 0x01;
-constexpr char kStx = 0x02;
-constexpr char kEtx = 0x03;
-constexpr char kEot = 0x04;
+constexpr char nul = 0x00;
+constexpr char soh = 0x01;
+constexpr char stx = 0x02;
+constexpr char etx = 0x03;
+constexpr char eot = 0x04;
 // Largest command: a full 0xFFFF-byte text file plus its command code and label.
-constexpr std::size_t kMaxCommand = 0xFFFF + 8;
-constexpr std::size_t kConfigEntrySize = 11;
+constexpr std::size_t maxCommand = 0xFFFF + 8;
+constexpr std::size_t configEntrySize = 11;
 
 std::string hex4(unsigned value)
 {
@@ -27,16 +27,16 @@ std::string hex4(unsigned value)
     return text;
 }
 
-std::string one(char c) { return escape_bytes(std::string_view(&c, 1)); }
+std::string one(char c) { return escapeBytes(std::string_view(&c, 1)); }
 
-bool is_printable(char c) { return c >= 0x20 && c < 0x7F; }
+bool isPrintable(char c) { return c >= 0x20 && c < 0x7F; }
 
 // The colours used on a page, in order of first use, for the log line.
-std::string colours_of(const Page& page)
+std::string coloursOf(const Page& page)
 {
     std::vector<std::string> names;
     for (const auto& c : page.chars) {
-        std::string name = colour_name(c.colour);
+        std::string name = colourName(c.colour);
         if (names.empty() || names.back() != name) {
             bool seen = false;
             for (const auto& n : names)
@@ -53,164 +53,164 @@ std::string colours_of(const Page& page)
     return text;
 }
 
-bool mode_is_shown(const std::string& mode) { return mode == "a" || mode == "b" || mode == "c"; }
+bool modeIsShown(const std::string& mode) { return mode == "a" || mode == "b" || mode == "c"; }
 
 } // namespace
 
-FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned own_address)
-    : memory_(memory), log_(std::move(log)), own_address_(own_address)
+FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress)
+    : memory_(memory), log_(std::move(log)), ownAddress_(ownAddress)
 {
 }
 
 void FrameDecoder::feed(std::string_view bytes)
 {
     for (const char byte : bytes)
-        on_byte(byte);
+        onByte(byte);
 }
 
-void FrameDecoder::end_of_stream()
+void FrameDecoder::endOfStream()
 {
-    if (state_ != State::Idle && state_ != State::SkipToEot) {
+    if (state_ != State::idle && state_ != State::skipToEot) {
         log_("connection closed before EOT; unfinished command dropped");
     }
-    report_stray_bytes();
-    state_ = State::Idle;
+    reportStrayBytes();
+    state_ = State::idle;
 }
 
-void FrameDecoder::on_byte(char byte)
+void FrameDecoder::onByte(char byte)
 {
-    if (byte == kSoh) {
-        if (state_ != State::Idle && state_ != State::SkipToEot) {
+    if (byte == soh) {
+        if (state_ != State::idle && state_ != State::skipToEot) {
             log_("transmission cut off before EOT; unfinished command dropped");
         }
-        start_frame();
+        startFrame();
         return;
     }
     switch (state_) {
-    case State::Idle:
-        if (byte != kNul)
-            ++stray_bytes_;
+    case State::idle:
+        if (byte != nul)
+            ++strayBytes_;
         return;
-    case State::TypeCode:
-        type_code_ = byte;
+    case State::typeCode:
+        typeCode_ = byte;
         address_.clear();
-        state_ = State::Address;
+        state_ = State::address;
         return;
-    case State::Address:
+    case State::address:
         address_ += byte;
         if (address_.size() == 2)
-            check_address();
+            checkAddress();
         return;
-    case State::ExpectStx:
-        if (byte == kStx) {
-            begin_command();
+    case State::expectStx:
+        if (byte == stx) {
+            beginCommand();
         } else {
             log_("expected STX after the address, got " + one(byte) + "; frame dropped");
-            state_ = State::SkipToEot;
+            state_ = State::skipToEot;
         }
         return;
-    case State::Command:
-        if (byte == kStx) {
+    case State::command:
+        if (byte == stx) {
             execute(command_);
-            begin_command();
-        } else if (byte == kEtx) {
+            beginCommand();
+        } else if (byte == etx) {
             sum_ += static_cast<unsigned char>(byte);
-            checksum_digits_.clear();
-            state_ = State::Checksum;
-        } else if (byte == kEot) {
+            checksumDigits_.clear();
+            state_ = State::checksum;
+        } else if (byte == eot) {
             execute(command_);
-            end_frame();
-        } else if (command_.size() >= kMaxCommand) {
-            log_("command longer than " + std::to_string(kMaxCommand) + " bytes; frame dropped");
+            endFrame();
+        } else if (command_.size() >= maxCommand) {
+            log_("command longer than " + std::to_string(maxCommand) + " bytes; frame dropped");
             command_.clear();
-            state_ = State::SkipToEot;
+            state_ = State::skipToEot;
         } else {
             command_ += byte;
             sum_ += static_cast<unsigned char>(byte);
         }
         return;
-    case State::Checksum:
-        if (byte == kStx || byte == kEot) {
-            log_("checksum cut short (" + escape_bytes(checksum_digits_) + "); command dropped");
-            state_ = State::AfterChecksum;
-            on_byte(byte);
+    case State::checksum:
+        if (byte == stx || byte == eot) {
+            log_("checksum cut short (" + escapeBytes(checksumDigits_) + "); command dropped");
+            state_ = State::afterChecksum;
+            onByte(byte);
             return;
         }
-        checksum_digits_ += byte;
-        if (checksum_digits_.size() == 4) {
-            verify_checksum();
-            state_ = State::AfterChecksum;
+        checksumDigits_ += byte;
+        if (checksumDigits_.size() == 4) {
+            verifyChecksum();
+            state_ = State::afterChecksum;
         }
         return;
-    case State::AfterChecksum:
-        if (byte == kStx) {
-            begin_command();
-        } else if (byte == kEot) {
-            end_frame();
+    case State::afterChecksum:
+        if (byte == stx) {
+            beginCommand();
+        } else if (byte == eot) {
+            endFrame();
         } else {
             log_("expected STX or EOT after a checksum, got " + one(byte) + "; rest of frame dropped");
-            state_ = State::SkipToEot;
+            state_ = State::skipToEot;
         }
         return;
-    case State::SkipToEot:
-        if (byte == kEot)
-            state_ = State::Idle;
+    case State::skipToEot:
+        if (byte == eot)
+            state_ = State::idle;
         return;
     }
 }
 
-void FrameDecoder::start_frame()
+void FrameDecoder::startFrame()
 {
-    report_stray_bytes();
+    reportStrayBytes();
     command_.clear();
-    state_ = State::TypeCode;
+    state_ = State::typeCode;
 }
 
-void FrameDecoder::begin_command()
+void FrameDecoder::beginCommand()
 {
     command_.clear();
-    sum_ = static_cast<unsigned char>(kStx);
-    state_ = State::Command;
+    sum_ = static_cast<unsigned char>(stx);
+    state_ = State::command;
 }
 
-void FrameDecoder::end_frame()
+void FrameDecoder::endFrame()
 {
-    ++frames_completed_;
+    ++framesCompleted_;
     command_.clear();
-    state_ = State::Idle;
+    state_ = State::idle;
 }
 
-void FrameDecoder::check_address()
+void FrameDecoder::checkAddress()
 {
-    const auto address = parse_hex(address_);
-    const bool type_ok = type_code_ == 'Z' || type_code_ == kOwnTypeCode;
-    const bool address_ok = address && (*address == 0 || *address == own_address_);
-    if (type_ok && address_ok) {
-        state_ = State::ExpectStx;
+    const auto address = parseHex(address_);
+    const bool typeOk = typeCode_ == 'Z' || typeCode_ == ownTypeCode;
+    const bool addressOk = address && (*address == 0 || *address == ownAddress_);
+    if (typeOk && addressOk) {
+        state_ = State::expectStx;
         return;
     }
-    log_("frame for sign type " + one(type_code_) + " address " + escape_bytes(address_)
+    log_("frame for sign type " + one(typeCode_) + " address " + escapeBytes(address_)
         + " is not for this sign; ignored");
-    state_ = State::SkipToEot;
+    state_ = State::skipToEot;
 }
 
-void FrameDecoder::verify_checksum()
+void FrameDecoder::verifyChecksum()
 {
-    const auto given = parse_hex(checksum_digits_);
+    const auto given = parseHex(checksumDigits_);
     const unsigned expected = sum_ & 0xFFFFu;
     if (given && *given == expected) {
         execute(command_);
     } else {
-        log_("checksum " + escape_bytes(checksum_digits_) + " does not match " + hex4(expected) + "; command dropped");
+        log_("checksum " + escapeBytes(checksumDigits_) + " does not match " + hex4(expected) + "; command dropped");
     }
 }
 
-void FrameDecoder::report_stray_bytes()
+void FrameDecoder::reportStrayBytes()
 {
-    if (stray_bytes_ == 0)
+    if (strayBytes_ == 0)
         return;
-    log_("skipped " + std::to_string(stray_bytes_) + " stray byte(s) outside a frame");
-    stray_bytes_ = 0;
+    log_("skipped " + std::to_string(strayBytes_) + " stray byte(s) outside a frame");
+    strayBytes_ = 0;
 }
 
 void FrameDecoder::execute(std::string_view command)
@@ -221,15 +221,15 @@ void FrameDecoder::execute(std::string_view command)
     }
     switch (command[0]) {
     case 'A':
-        return write_text(command.substr(1));
+        return writeText(command.substr(1));
     case 'E':
-        return special_function(command.substr(1));
+        return specialFunction(command.substr(1));
     default:
         log_("command " + one(command[0]) + " not understood; skipped " + std::to_string(command.size()) + " byte(s)");
     }
 }
 
-void FrameDecoder::write_text(std::string_view body)
+void FrameDecoder::writeText(std::string_view body)
 {
     if (body.empty()) {
         log_("text write without a file label; skipped");
@@ -244,8 +244,8 @@ void FrameDecoder::write_text(std::string_view body)
         return;
     }
     MemoryFile& file = found->second;
-    if (file.type != FileType::Text) {
-        log_("warning: file " + one(label) + " is a " + file_type_name(file.type)
+    if (file.type != FileType::text) {
+        log_("warning: file " + one(label) + " is a " + fileTypeName(file.type)
             + " file, not a text file; text dropped");
         return;
     }
@@ -254,9 +254,9 @@ void FrameDecoder::write_text(std::string_view body)
             + std::to_string(file.size) + "; cut to " + std::to_string(file.size) + " bytes");
         data = data.substr(0, file.size);
     }
-    ParsedText parsed = parse_text_data(data);
+    ParsedText parsed = parseTextData(data);
     file.pages = std::move(parsed.pages);
-    ++memory_changes_;
+    ++memoryChanges_;
 
     const std::size_t count = file.pages.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -264,58 +264,58 @@ void FrameDecoder::write_text(std::string_view body)
         std::string line = "text file " + one(label);
         if (count > 1)
             line += " page " + std::to_string(i + 1) + " of " + std::to_string(count);
-        line += ", " + position_name(page.position) + " line, mode " + mode_name(page.mode);
-        if (!mode_is_shown(page.mode))
+        line += ", " + positionName(page.position) + " line, mode " + modeName(page.mode);
+        if (!modeIsShown(page.mode))
             line += " (shown as hold)";
-        line += ", " + colours_of(page) + ", " + std::to_string(page.chars.size())
-            + " bytes: " + escape_bytes(page_text(page));
+        line += ", " + coloursOf(page) + ", " + std::to_string(page.chars.size())
+            + " bytes: " + escapeBytes(pageText(page));
         log_(line);
     }
     for (const auto& note : parsed.notes)
         log_("  file " + one(label) + ": " + note);
 }
 
-void FrameDecoder::special_function(std::string_view body)
+void FrameDecoder::specialFunction(std::string_view body)
 {
     if (body.empty()) {
         log_("special function without a code; skipped");
         return;
     }
     if (body[0] == '$')
-        return configure_memory(body.substr(1));
+        return configureMemory(body.substr(1));
     log_("special function " + one(body[0]) + " not understood; skipped " + std::to_string(body.size()) + " byte(s)");
 }
 
-void FrameDecoder::configure_memory(std::string_view entries)
+void FrameDecoder::configureMemory(std::string_view entries)
 {
-    if (entries.size() % kConfigEntrySize != 0) {
+    if (entries.size() % configEntrySize != 0) {
         log_("memory configuration of " + std::to_string(entries.size()) + " bytes is not whole "
-            + std::to_string(kConfigEntrySize) + "-byte entries; ignored: " + escape_bytes(entries));
+            + std::to_string(configEntrySize) + "-byte entries; ignored: " + escapeBytes(entries));
         return;
     }
     SignMemory configured;
     std::vector<std::string> lines;
     std::set<char> labels;
-    for (std::size_t at = 0; at < entries.size(); at += kConfigEntrySize) {
-        const std::string_view entry = entries.substr(at, kConfigEntrySize);
+    for (std::size_t at = 0; at < entries.size(); at += configEntrySize) {
+        const std::string_view entry = entries.substr(at, configEntrySize);
         const auto reject = [&](const std::string& why) {
-            log_("memory configuration entry " + escape_bytes(entry) + " " + why + "; whole configuration ignored");
+            log_("memory configuration entry " + escapeBytes(entry) + " " + why + "; whole configuration ignored");
         };
         MemoryFile file;
         file.label = entry[0];
-        if (!is_printable(file.label))
+        if (!isPrintable(file.label))
             return reject("has no printable file label");
         if (!labels.insert(file.label).second)
             return reject("configures its file twice");
         switch (entry[1]) {
         case 'A':
-            file.type = FileType::Text;
+            file.type = FileType::text;
             break;
         case 'B':
-            file.type = FileType::String;
+            file.type = FileType::string;
             break;
         case 'D':
-            file.type = FileType::Dots;
+            file.type = FileType::dots;
             break;
         default:
             return reject("has unknown file type " + one(entry[1]));
@@ -323,29 +323,29 @@ void FrameDecoder::configure_memory(std::string_view entries)
         if (entry[2] != 'U' && entry[2] != 'L')
             return reject("has unknown protection " + one(entry[2]));
         file.locked = entry[2] == 'L';
-        const auto size = parse_hex(entry.substr(3, 4));
+        const auto size = parseHex(entry.substr(3, 4));
         if (!size)
             return reject("has a size that is not four hex digits");
         file.size = *size;
-        std::string line = "memory configured: file " + one(file.label) + " " + file_type_name(file.type) + " ";
-        if (file.type == FileType::Dots) {
+        std::string line = "memory configured: file " + one(file.label) + " " + fileTypeName(file.type) + " ";
+        if (file.type == FileType::dots) {
             line += std::to_string(file.size >> 8) + "x" + std::to_string(file.size & 0xFF) + " dots";
         } else {
             line += std::to_string(file.size) + " bytes";
         }
         line += file.locked ? " locked" : " unlocked";
-        if (file.type == FileType::Text) {
-            file.start_time = std::string(entry.substr(7, 2));
-            file.stop_time = std::string(entry.substr(9, 2));
-            if (file.start_time != "FF" || file.stop_time != "FF") {
-                line += ", start " + escape_bytes(file.start_time) + " stop " + escape_bytes(file.stop_time);
+        if (file.type == FileType::text) {
+            file.startTime = std::string(entry.substr(7, 2));
+            file.stopTime = std::string(entry.substr(9, 2));
+            if (file.startTime != "FF" || file.stopTime != "FF") {
+                line += ", start " + escapeBytes(file.startTime) + " stop " + escapeBytes(file.stopTime);
             }
         }
         configured.files.emplace(file.label, std::move(file));
         lines.push_back(std::move(line));
     }
     memory_ = std::move(configured);
-    ++memory_changes_;
+    ++memoryChanges_;
     if (lines.empty())
         log_("memory configured: no files (memory cleared)");
     for (const auto& line : lines)

@@ -1,32 +1,32 @@
-#include "led_matrix.hpp"
+#include "led_matrix.h"
 
-#include "font5x7.hpp"
+#include "font5x7.h"
 
 namespace signemu {
 namespace {
 
-constexpr int kCellWidth = kGlyphWidth + 1; // one dark column between characters
+constexpr int cellWidth = glyphWidth + 1; // one dark column between characters
 
-int text_width(const Page& page)
+int textWidth(const Page& page)
 {
     const int count = static_cast<int>(page.chars.size());
-    return count == 0 ? 0 : count * kCellWidth - 1;
+    return count == 0 ? 0 : count * cellWidth - 1;
 }
 
-void draw_text(LedFrame& frame, const Page& page, int left, long elapsed_ms)
+void drawText(LedFrame& frame, const Page& page, int left, long elapsedMs)
 {
     for (std::size_t i = 0; i < page.chars.size(); ++i) {
-        const int cell_left = left + static_cast<int>(i) * kCellWidth;
-        if (cell_left >= kMatrixColumns || cell_left + kGlyphWidth <= 0)
+        const int cellLeft = left + static_cast<int>(i) * cellWidth;
+        if (cellLeft >= matrixColumns || cellLeft + glyphWidth <= 0)
             continue;
-        const Glyph& glyph = glyph_for(page.chars[i].ch);
-        const Rgb colour = colour_at(page.chars[i].colour, static_cast<int>(i), elapsed_ms);
-        for (int column = 0; column < kGlyphWidth; ++column) {
-            const int x = cell_left + column;
-            if (x < 0 || x >= kMatrixColumns)
+        const Glyph& glyph = glyphFor(page.chars[i].ch);
+        const Rgb colour = colourAt(page.chars[i].colour, static_cast<int>(i), elapsedMs);
+        for (int column = 0; column < glyphWidth; ++column) {
+            const int x = cellLeft + column;
+            if (x < 0 || x >= matrixColumns)
                 continue;
-            for (int row = 0; row < kGlyphHeight; ++row) {
-                if (glyph_lit(glyph, column, row))
+            for (int row = 0; row < glyphHeight; ++row) {
+                if (glyphLit(glyph, column, row))
                     frame.set(x, row, colour);
             }
         }
@@ -34,39 +34,39 @@ void draw_text(LedFrame& frame, const Page& page, int left, long elapsed_ms)
 }
 
 // Text that fits is centred, as the sign centres a held line; longer text starts at the left edge.
-int held_left(const Page& page)
+int heldLeft(const Page& page)
 {
-    const int width = text_width(page);
-    return width <= kMatrixColumns ? (kMatrixColumns - width) / 2 : 0;
+    const int width = textWidth(page);
+    return width <= matrixColumns ? (matrixColumns - width) / 2 : 0;
 }
 
 } // namespace
 
-LedFrame render_page(const Page& page, long elapsed_ms, Animation animation)
+LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
 {
     LedFrame frame;
-    if (elapsed_ms < 0)
-        elapsed_ms = 0;
-    if (animation == Animation::FirstFrameHeld) {
-        draw_text(frame, page, held_left(page), elapsed_ms);
+    if (elapsedMs < 0)
+        elapsedMs = 0;
+    if (animation == Animation::firstFrameHeld) {
+        drawText(frame, page, heldLeft(page), elapsedMs);
     } else if (page.mode == "a") {
         // Enters at the right edge, leaves at the left, then starts again.
-        const long cycle = text_width(page) + kMatrixColumns;
-        const long offset = (elapsed_ms / kRotateStepMs) % (cycle > 0 ? cycle : 1);
-        draw_text(frame, page, kMatrixColumns - static_cast<int>(offset), elapsed_ms);
+        const long cycle = textWidth(page) + matrixColumns;
+        const long offset = (elapsedMs / rotateStepMs) % (cycle > 0 ? cycle : 1);
+        drawText(frame, page, matrixColumns - static_cast<int>(offset), elapsedMs);
     } else if (page.mode == "c") {
-        if ((elapsed_ms / kFlashHalfPeriodMs) % 2 == 0)
-            draw_text(frame, page, held_left(page), elapsed_ms);
+        if ((elapsedMs / flashHalfPeriodMs) % 2 == 0)
+            drawText(frame, page, heldLeft(page), elapsedMs);
     } else {
-        draw_text(frame, page, held_left(page), elapsed_ms);
+        drawText(frame, page, heldLeft(page), elapsedMs);
     }
     return frame;
 }
 
-const Page* page_on_show(const SignMemory& memory)
+const Page* pageOnShow(const SignMemory& memory)
 {
     for (const auto& [label, file] : memory.files) {
-        if (file.type != FileType::Text)
+        if (file.type != FileType::text)
             continue;
         for (const auto& page : file.pages) {
             if (!page.chars.empty())

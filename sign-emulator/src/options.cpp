@@ -1,12 +1,12 @@
-#include "options.hpp"
+#include "options.h"
 
-#include "byte_escape.hpp"
-#include "hex_digits.hpp"
+#include "byte_escape.h"
+#include "hex_digits.h"
 
 namespace signemu {
 namespace {
 
-std::optional<unsigned long> parse_count(const std::string& text)
+std::optional<unsigned long> parseCount(const std::string& text)
 {
     if (text.empty() || text.size() > 9)
         return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<unsigned long> parse_count(const std::string& text)
 
 } // namespace
 
-std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error)
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error)
 {
     Options options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -45,14 +45,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
                 error = "--socket needs a non-empty path";
                 return std::nullopt;
             }
-            options.socket_path = *path;
+            options.socketPath = *path;
         } else if (argument == "--address") {
             const auto text = value();
             if (!text)
                 return std::nullopt;
-            const auto address = text->size() == 2 ? parse_hex(*text) : std::nullopt;
+            const auto address = text->size() == 2 ? parseHex(*text) : std::nullopt;
             if (!address) {
-                error = "--address takes two hex digits (00 to FF), not '" + escape_bytes(*text) + "'";
+                error = "--address takes two hex digits (00 to FF), not '" + escapeBytes(*text) + "'";
                 return std::nullopt;
             }
             options.address = *address;
@@ -64,26 +64,26 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments, 
                 error = argument + " needs a non-empty file name";
                 return std::nullopt;
             }
-            (argument == "--state-json" ? options.state_json_path : options.snapshot_path) = *path;
+            (argument == "--state-json" ? options.stateJsonPath : options.snapshotPath) = *path;
         } else if (argument == "--exit-after") {
             const auto text = value();
             if (!text)
                 return std::nullopt;
-            const auto count = parse_count(*text);
+            const auto count = parseCount(*text);
             if (!count || *count == 0) {
-                error = "--exit-after takes a positive number of connections, not '" + escape_bytes(*text) + "'";
+                error = "--exit-after takes a positive number of connections, not '" + escapeBytes(*text) + "'";
                 return std::nullopt;
             }
-            options.exit_after = *count;
+            options.exitAfter = *count;
         } else {
-            error = "unknown argument '" + escape_bytes(argument) + "'";
+            error = "unknown argument '" + escapeBytes(argument) + "'";
             return std::nullopt;
         }
     }
     return options;
 }
 
-std::string usage_text()
+std::string usageText()
 {
     return "usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"

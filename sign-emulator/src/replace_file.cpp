@@ -1,4 +1,4 @@
-#include "replace_file.hpp"
+#include "replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 namespace signemu {
 
-bool replace_file(const std::string& path, std::string_view bytes, std::string& error)
+bool replaceFile(const std::string& path, std::string_view bytes, std::string& error)
 {
     const std::string temporary = path + ".part";
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

@@ -1,4 +1,4 @@
-#include "sdl_display.hpp"
+#include "sdl_display.h"
 
 #include <SDL.h>
 
@@ -28,7 +28,7 @@ bool SdlDisplay::open(int width, int height, std::string& error)
         error = std::string("no display to open a window on (video driver '") + driver + "'); use --headless";
         return false;
     }
-    SDL_WM_SetCaption(kWindowCaption, kWindowCaption);
+    SDL_WM_SetCaption(windowCaption, windowCaption);
     screen_ = SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
     if (screen_ == nullptr) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -58,7 +58,7 @@ void SdlDisplay::show(const Image& image)
     SDL_Flip(screen_);
 }
 
-bool SdlDisplay::pump_events()
+bool SdlDisplay::pumpEvents()
 {
     SDL_Event event;
     bool open = true;

@@ -1,33 +1,33 @@
-#include "sign_memory.hpp"
+#include "sign_memory.h"
 
-#include "byte_escape.hpp"
+#include "byte_escape.h"
 
 namespace signemu {
 
-SignMemory SignMemory::power_on()
+SignMemory SignMemory::powerOn()
 {
     SignMemory memory;
     MemoryFile file;
     file.label = 'A';
-    file.size = kPowerOnFileASize;
+    file.size = powerOnFileASize;
     memory.files.emplace(file.label, file);
     return memory;
 }
 
-std::string file_type_name(FileType type)
+std::string fileTypeName(FileType type)
 {
     switch (type) {
-    case FileType::Text:
+    case FileType::text:
         return "text";
-    case FileType::String:
+    case FileType::string:
         return "string";
-    case FileType::Dots:
+    case FileType::dots:
         return "dots";
     }
     return "unknown";
 }
 
-std::string position_name(char position)
+std::string positionName(char position)
 {
     switch (position) {
     case ' ':
@@ -43,13 +43,13 @@ std::string position_name(char position)
     case '2':
         return "right";
     default:
-        return "unknown position " + escape_bytes(std::string(1, position));
+        return "unknown position " + escapeBytes(std::string(1, position));
     }
 }
 
 namespace {
 
-std::string special_mode_name(char code)
+std::string specialModeName(char code)
 {
     switch (code) {
     case '0':
@@ -73,18 +73,18 @@ std::string special_mode_name(char code)
     case '9':
         return "slot machine";
     default:
-        return "special " + escape_bytes(std::string(1, code));
+        return "special " + escapeBytes(std::string(1, code));
     }
 }
 
 } // namespace
 
-std::string mode_name(const std::string& mode)
+std::string modeName(const std::string& mode)
 {
     if (mode.size() == 2 && mode[0] == 'n')
-        return special_mode_name(mode[1]);
+        return specialModeName(mode[1]);
     if (mode.size() != 1)
-        return "unknown mode " + escape_bytes(mode);
+        return "unknown mode " + escapeBytes(mode);
     switch (mode[0]) {
     case 'a':
         return "rotate";
@@ -123,11 +123,11 @@ std::string mode_name(const std::string& mode)
     case 't':
         return "compressed rotate";
     default:
-        return "unknown mode " + escape_bytes(mode);
+        return "unknown mode " + escapeBytes(mode);
     }
 }
 
-std::string page_text(const Page& page)
+std::string pageText(const Page& page)
 {
     std::string text;
     text.reserve(page.chars.size());

@@ -1,4 +1,4 @@
-#include "socket_listener.hpp"
+#include "socket_listener.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,9 +13,9 @@
 namespace signemu {
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errnoText() { return std::strerror(errno); }
 
-bool fill_address(const std::string& path, sockaddr_un& address, std::string& error)
+bool fillAddress(const std::string& path, sockaddr_un& address, std::string& error)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
@@ -27,15 +27,15 @@ bool fill_address(const std::string& path, sockaddr_un& address, std::string& er
     return true;
 }
 
-bool private_folder(const std::string& folder, std::string& error)
+bool privateFolder(const std::string& folder, std::string& error)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot create " + folder + ": " + errno_text();
+        error = "cannot create " + folder + ": " + errnoText();
         return false;
     }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
-        error = "cannot inspect " + folder + ": " + errno_text();
+        error = "cannot inspect " + folder + ": " + errnoText();
         return false;
     }
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
@@ -47,7 +47,7 @@ bool private_folder(const std::string& folder, std::string& error)
         return false;
     }
     if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        error = "cannot make " + folder + " private: " + errno_text();
+        error = "cannot make " + folder + " private: " + errnoText();
         return false;
     }
     return true;
@@ -55,13 +55,13 @@ bool private_folder(const std::string& folder, std::string& error)
 
 } // namespace
 
-std::optional<std::string> default_socket_path(std::string& error)
+std::optional<std::string> defaultSocketPath(std::string& error)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] != '\0')
         return std::string(runtime) + "/sign-emulator.sock";
     const std::string folder = "/tmp/sign-emulator-" + std::to_string(::getuid());
-    if (!private_folder(folder, error))
+    if (!privateFolder(folder, error))
         return std::nullopt;
     return folder + "/sign-emulator.sock";
 }
@@ -74,10 +74,10 @@ SocketListener::~SocketListener()
     ::unlink(path_.c_str());
 }
 
-bool SocketListener::listen_on(const std::string& path, std::string& error)
+bool SocketListener::listenOn(const std::string& path, std::string& error)
 {
     sockaddr_un address{};
-    if (!fill_address(path, address, error))
+    if (!fillAddress(path, address, error))
         return false;
 
     struct stat info {};
@@ -100,22 +100,22 @@ bool SocketListener::listen_on(const std::string& path, std::string& error)
 
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
-        error = "cannot create a socket: " + errno_text();
+        error = "cannot create a socket: " + errnoText();
         return false;
     }
     // Owner-only from the moment the file appears, not just after a chmod.
-    const mode_t old_mask = ::umask(0177);
+    const mode_t oldMask = ::umask(0177);
     const int bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::umask(old_mask);
+    ::umask(oldMask);
     if (bound != 0) {
-        error = "cannot bind " + path + ": " + errno_text();
+        error = "cannot bind " + path + ": " + errnoText();
         ::close(fd_);
         fd_ = -1;
         return false;
     }
     path_ = path;
     if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
-        error = "cannot listen on " + path + ": " + errno_text();
+        error = "cannot listen on " + path + ": " + errnoText();
         ::close(fd_);
         ::unlink(path.c_str());
         fd_ = -1;
@@ -124,17 +124,17 @@ bool SocketListener::listen_on(const std::string& path, std::string& error)
     return true;
 }
 
-int SocketListener::accept_peer(std::string& error)
+int SocketListener::acceptPeer(std::string& error)
 {
     const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (peer < 0) {
-        error = "accept failed: " + errno_text();
+        error = "accept failed: " + errnoText();
         return -1;
     }
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-        error = "cannot learn who connected (" + errno_text() + "); connection dropped";
+        error = "cannot learn who connected (" + errnoText() + "); connection dropped";
         ::close(peer);
         return -1;
     }

@@ -1,6 +1,6 @@
-#include "state_json.hpp"
+#include "state_json.h"
 
-#include "replace_file.hpp"
+#include "replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +29,7 @@ std::string quoted(std::string_view text)
     return out + "\"";
 }
 
-std::string page_json(const Page& page)
+std::string pageJson(const Page& page)
 {
     std::string runs;
     std::size_t i = 0;
@@ -40,22 +40,22 @@ std::string page_json(const Page& page)
             text += page.chars[end++].ch;
         if (!runs.empty())
             runs += ", ";
-        runs += "{\"colour\": " + quoted(colour_name(page.chars[i].colour)) + ", \"text\": " + quoted(text) + "}";
+        runs += "{\"colour\": " + quoted(colourName(page.chars[i].colour)) + ", \"text\": " + quoted(text) + "}";
         i = end;
     }
-    return "{\"position\": " + quoted(position_name(page.position)) + ", \"mode\": " + quoted(page.mode)
-        + ", \"mode_name\": " + quoted(mode_name(page.mode)) + ", \"text\": " + quoted(page_text(page))
-        + ", \"runs\": [" + runs + "]}";
+    return "{\"position\": " + quoted(positionName(page.position)) + ", \"mode\": " + quoted(page.mode)
+        + ", \"mode_name\": " + quoted(modeName(page.mode)) + ", \"text\": " + quoted(pageText(page)) + ", \"runs\": ["
+        + runs + "]}";
 }
 
-std::string file_json(const MemoryFile& file)
+std::string fileJson(const MemoryFile& file)
 {
     std::string json = "    {\"label\": " + quoted(std::string(1, file.label))
-        + ", \"type\": " + quoted(file_type_name(file.type)) + ", \"size\": " + std::to_string(file.size)
+        + ", \"type\": " + quoted(fileTypeName(file.type)) + ", \"size\": " + std::to_string(file.size)
         + ", \"protection\": " + quoted(file.locked ? "locked" : "unlocked");
-    if (file.type != FileType::Text)
+    if (file.type != FileType::text)
         return json + "}";
-    json += ", \"start\": " + quoted(file.start_time) + ", \"stop\": " + quoted(file.stop_time);
+    json += ", \"start\": " + quoted(file.startTime) + ", \"stop\": " + quoted(file.stopTime);
     // The first page's settings repeated at file level: what a quick check usually wants.
     if (file.pages.empty()) {
         json += ", \"text\": \"\", \"position\": null, \"mode\": null, \"colour\": null";
@@ -63,34 +63,34 @@ std::string file_json(const MemoryFile& file)
         const Page& first = file.pages.front();
         std::string text;
         for (const auto& page : file.pages)
-            text += page_text(page);
-        json += ", \"text\": " + quoted(text) + ", \"position\": " + quoted(position_name(first.position))
+            text += pageText(page);
+        json += ", \"text\": " + quoted(text) + ", \"position\": " + quoted(positionName(first.position))
             + ", \"mode\": " + quoted(first.mode) + ", \"colour\": "
-            + (first.chars.empty() ? std::string("null") : quoted(colour_name(first.chars.front().colour)));
+            + (first.chars.empty() ? std::string("null") : quoted(colourName(first.chars.front().colour)));
     }
     json += ",\n     \"pages\": [";
     for (std::size_t i = 0; i < file.pages.size(); ++i)
-        json += (i ? ",\n       " : "\n       ") + page_json(file.pages[i]);
+        json += (i ? ",\n       " : "\n       ") + pageJson(file.pages[i]);
     return json + "]}";
 }
 
 } // namespace
 
-std::string state_json(const SignMemory& memory)
+std::string stateJson(const SignMemory& memory)
 {
     std::string json = "{\n  \"files\": [";
     bool first = true;
     for (const auto& [label, file] : memory.files) {
         json += first ? "\n" : ",\n";
-        json += file_json(file);
+        json += fileJson(file);
         first = false;
     }
     return json + "\n  ]\n}\n";
 }
 
-bool write_state_json(const std::string& path, const SignMemory& memory, std::string& error)
+bool writeStateJson(const std::string& path, const SignMemory& memory, std::string& error)
 {
-    return replace_file(path, state_json(memory), error);
+    return replaceFile(path, stateJson(memory), error);
 }
 
 } // namespace signemu

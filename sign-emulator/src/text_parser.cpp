@@ -1,21 +1,21 @@
-#include "text_parser.hpp"
+#include "text_parser.h"
 
 #include <cstdio>
 
-#include "byte_escape.hpp"
-#include "hex_digits.hpp"
+#include "byte_escape.h"
+#include "hex_digits.h"
 
 namespace signemu {
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kColour = 0x1C;
-constexpr char kFont = 0x1A;
-constexpr char kSlowest = 0x15;
-constexpr char kFastest = 0x19;
-constexpr std::size_t kMaxNotes = 16;
+constexpr char esc = 0x1B;
+constexpr char colourByte = 0x1C;
+constexpr char fontByte = 0x1A;
+constexpr char slowest = 0x15;
+constexpr char fastest = 0x19;
+constexpr std::size_t maxNotes = 16;
 
-bool known_position(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
+bool knownPosition(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
 
 class TextReader {
 public:
@@ -44,39 +44,39 @@ private:
         if (byte >= 0x20 && byte < 0x7F) {
             result_.pages.back().chars.push_back(TextChar{c, colour_});
             ++at_;
-        } else if (c == kEsc) {
-            mode_sequence();
-        } else if (c == kColour) {
-            colour_code();
-        } else if (c == kFont) {
+        } else if (c == esc) {
+            modeSequence();
+        } else if (c == colourByte) {
+            colourCode();
+        } else if (c == fontByte) {
             if (at_ + 1 >= data_.size())
-                return cut_off("font selection");
-            note("font selection " + escape_bytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
+                return cutOff("font selection");
+            note("font selection " + escapeBytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
             at_ += 2;
-        } else if (c >= kSlowest && c <= kFastest) {
-            note("speed " + std::to_string(c - kSlowest + 1) + " shown at the emulator's one speed");
+        } else if (c >= slowest && c <= fastest) {
+            note("speed " + std::to_string(c - slowest + 1) + " shown at the emulator's one speed");
             ++at_;
         } else {
-            note("control byte " + escape_bytes(data_.substr(at_, 1)) + " not understood; skipped");
+            note("control byte " + escapeBytes(data_.substr(at_, 1)) + " not understood; skipped");
             ++at_;
         }
     }
 
-    void mode_sequence()
+    void modeSequence()
     {
         if (at_ + 2 >= data_.size())
-            return cut_off("position/mode sequence");
+            return cutOff("position/mode sequence");
         const char position = data_[at_ + 1];
         std::string mode(1, data_[at_ + 2]);
         std::size_t length = 3;
         if (mode == "n") {
             if (at_ + 3 >= data_.size())
-                return cut_off("special mode sequence");
+                return cutOff("special mode sequence");
             mode += data_[at_ + 3];
             length = 4;
         }
-        if (!known_position(position))
-            note("display position " + escape_bytes(std::string(1, position)) + " not understood; shown in the middle");
+        if (!knownPosition(position))
+            note("display position " + escapeBytes(std::string(1, position)) + " not understood; shown in the middle");
         Page& current = result_.pages.back();
         if (!current.chars.empty() || started_) {
             result_.pages.emplace_back();
@@ -88,17 +88,17 @@ private:
         at_ += length;
     }
 
-    void colour_code()
+    void colourCode()
     {
         if (at_ + 1 >= data_.size())
-            return cut_off("colour code");
+            return cutOff("colour code");
         const char code = data_[at_ + 1];
         if (code == 'Z') {
             if (at_ + 8 > data_.size())
-                return cut_off("RGB colour code");
-            const auto value = parse_hex(data_.substr(at_ + 2, 6));
+                return cutOff("RGB colour code");
+            const auto value = parseHex(data_.substr(at_ + 2, 6));
             if (!value) {
-                note("RGB colour " + escape_bytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
+                note("RGB colour " + escapeBytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
             } else {
                 colour_ = Colour::fixed(Rgb{static_cast<std::uint8_t>(*value >> 16),
                     static_cast<std::uint8_t>(*value >> 8), static_cast<std::uint8_t>(*value)});
@@ -106,15 +106,15 @@ private:
             at_ += 8;
             return;
         }
-        if (const auto colour = colour_from_code(code)) {
+        if (const auto colour = colourFromCode(code)) {
             colour_ = *colour;
         } else {
-            note("colour code " + escape_bytes(std::string(1, code)) + " not understood; skipped");
+            note("colour code " + escapeBytes(std::string(1, code)) + " not understood; skipped");
         }
         at_ += 2;
     }
 
-    void cut_off(const std::string& what)
+    void cutOff(const std::string& what)
     {
         note(what + " cut off at the end of the text; dropped");
         at_ = data_.size();
@@ -122,7 +122,7 @@ private:
 
     void note(std::string text)
     {
-        if (result_.notes.size() < kMaxNotes) {
+        if (result_.notes.size() < maxNotes) {
             result_.notes.push_back(std::move(text));
         } else {
             ++suppressed_;
@@ -139,6 +139,6 @@ private:
 
 } // namespace
 
-ParsedText parse_text_data(std::string_view data) { return TextReader(data).read(); }
+ParsedText parseTextData(std::string_view data) { return TextReader(data).read(); }
 
 } // namespace signemu

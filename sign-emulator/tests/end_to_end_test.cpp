@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "emulator_process.hpp"
+#include "emulator_process.h"
 
 namespace signemu {
 namespace {
 
 using testing::ChildProcess;
 using testing::EmulatorProcess;
-using testing::read_file;
+using testing::readFile;
 using testing::TempFolder;
 
 bool contains(const std::string& haystack, const std::string& needle)
@@ -23,17 +23,17 @@ bool contains(const std::string& haystack, const std::string& needle)
 }
 
 // The "text" of file A from the state JSON (messages here hold no quotes or backslashes).
-std::string file_a_text(const std::string& json)
+std::string fileAText(const std::string& json)
 {
     const std::string key = "\"label\": \"A\"";
     const auto file = json.find(key);
     if (file == std::string::npos)
         return "<no file A>";
-    const std::string text_key = "\"text\": \"";
-    const auto start = json.find(text_key, file);
+    const std::string textKey = "\"text\": \"";
+    const auto start = json.find(textKey, file);
     if (start == std::string::npos)
         return "<no text>";
-    const auto from = start + text_key.size();
+    const auto from = start + textKey.size();
     return json.substr(from, json.find('"', from) - from);
 }
 
@@ -45,7 +45,7 @@ struct Run {
 
 std::ostream& operator<<(std::ostream& out, const Run& run) { return out << run.name; }
 
-const std::vector<Run> kRuns = {
+const std::vector<Run> runs = {
     {"message_from_the_command_line", {"Hello", "World"}, "Hello World"},
     {"banner_without_arguments", {}, ""},
 };
@@ -64,27 +64,27 @@ TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
     const std::string json = folder / "state.json";
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "sign.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
 
     ChildProcess marqueon(program, GetParam().arguments, folder / "marqueon.txt",
         {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "LD_LIBRARY_PATH"});
-    EXPECT_EQ(marqueon.wait_for_exit(std::chrono::seconds(20)), 0) << marqueon.output();
-    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    EXPECT_EQ(marqueon.waitForExit(std::chrono::seconds(20)), 0) << marqueon.output();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
 
-    const std::string state = read_file(json);
+    const std::string state = readFile(json);
     EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
     EXPECT_TRUE(contains(state, "\"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
     if (GetParam().message.empty()) {
-        EXPECT_GT(file_a_text(state).size(), 10u) << state;
+        EXPECT_GT(fileAText(state).size(), 10u) << state;
     } else {
-        EXPECT_EQ(file_a_text(state), GetParam().message) << state;
+        EXPECT_EQ(fileAText(state), GetParam().message) << state;
     }
     EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
     EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, MarqueonToEmulator, ::testing::ValuesIn(kRuns), [](const auto& info) { return info.param.name; });
+    Runs, MarqueonToEmulator, ::testing::ValuesIn(runs), [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace signemu

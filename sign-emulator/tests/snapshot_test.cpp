@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "emulator_process.hpp"
-#include "led_image.hpp"
-#include "led_picture.hpp"
+#include "emulator_process.h"
+#include "led_image.h"
+#include "led_picture.h"
 
 namespace signemu {
 namespace {
@@ -16,10 +16,10 @@ using namespace std::string_literals;
 using testing::EmulatorProcess;
 using testing::TempFolder;
 
-const std::string kConfig = "\0\0\0\0\0\x01Z00\x02"
-                            "E$AAU07D0FFFF\x04"s;
+const std::string config = "\0\0\0\0\0\x01Z00\x02"
+                           "E$AAU07D0FFFF\x04"s;
 
-std::string hello_frame(char mode)
+std::string helloFrame(char mode)
 {
     return "\0\0\0\0\0\x01Z00\x02"
            "AA\x1b "s
@@ -39,18 +39,18 @@ TEST_P(HelloSnapshot, LitLedsAreTheLettersInTheSentColour)
     const std::string png = folder / "sign.png";
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--snapshot", png, "--exit-after", "1"}, folder / "out.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-    ASSERT_TRUE(testing::send_to_sign(socket, kConfig + hello_frame(GetParam())));
-    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    ASSERT_TRUE(testing::sendToSign(socket, config + helloFrame(GetParam())));
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
 
     testing::Picture image;
-    ASSERT_TRUE(testing::read_png(png, image)) << "not a readable PNG: " << png;
-    ASSERT_EQ(image.width, led_centre_x(kMatrixColumns - 1) + kLedPitch / 2 + kBoardMargin);
-    EXPECT_EQ(testing::lit_columns(image), testing::hello_columns("#40FFFF"));
+    ASSERT_TRUE(testing::readPng(png, image)) << "not a readable PNG: " << png;
+    ASSERT_EQ(image.width, ledCentreX(matrixColumns - 1) + ledPitch / 2 + boardMargin);
+    EXPECT_EQ(testing::litColumns(image), testing::helloColumns("#40FFFF"));
 
     const Rgb sent{0x40, 0xFF, 0xFF};
     // H: both uprights full height, the bar only on the middle row.
-    for (int row = 0; row < kMatrixRows; ++row) {
+    for (int row = 0; row < matrixRows; ++row) {
         EXPECT_EQ(image.led(25, row), sent) << "left upright, row " << row;
         EXPECT_EQ(image.led(29, row), sent) << "right upright, row " << row;
         EXPECT_EQ(image.led(27, row) == sent, row == 3) << "bar, row " << row;

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "emulator_process.hpp"
+#include "emulator_process.h"
 
 namespace signemu {
 namespace {
 
 using namespace std::string_literals;
 using testing::EmulatorProcess;
-using testing::read_file;
+using testing::readFile;
 using testing::TempFolder;
 
-const std::string kConfigAndText = "\0\0\0\0\0\x01Z00\x02"
-                                   "E$AAU07D0FFFF\x04"
-                                   "\0\0\0\0\0\x01Z00\x02"
-                                   "AA\x1b a\x1c"
-                                   "Z40FFFFHELLO\x04"s;
+const std::string configAndText = "\0\0\0\0\0\x01Z00\x02"
+                                  "E$AAU07D0FFFF\x04"
+                                  "\0\0\0\0\0\x01Z00\x02"
+                                  "AA\x1b a\x1c"
+                                  "Z40FFFFHELLO\x04"s;
 
 bool contains(const std::string& haystack, const std::string& needle)
 {
@@ -34,14 +34,14 @@ TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
     TempFolder folder;
     const std::string socket = folder / "sign.sock";
     EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     EXPECT_EQ(emulator.output().rfind("BETABRITE_SIGN_SOCKET=" + socket + "\n", 0), 0u) << emulator.output();
     struct stat info {};
     ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_TRUE(testing::send_to_sign(socket, ""));
-    EXPECT_EQ(emulator.wait_for_exit(), 0);
+    ASSERT_TRUE(testing::sendToSign(socket, ""));
+    EXPECT_EQ(emulator.waitForExit(), 0);
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
@@ -50,10 +50,10 @@ TEST(Socket, DefaultPathIsInTheRuntimeFolder)
     TempFolder folder;
     EmulatorProcess emulator(
         {"--headless", "--exit-after", "1"}, folder / "out.txt", {"XDG_RUNTIME_DIR=" + folder.path()});
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     EXPECT_TRUE(contains(emulator.output(), "BETABRITE_SIGN_SOCKET=" + folder.path() + "/sign-emulator.sock\n"));
-    ASSERT_TRUE(testing::send_to_sign(folder / "sign-emulator.sock", ""));
-    EXPECT_EQ(emulator.wait_for_exit(), 0);
+    ASSERT_TRUE(testing::sendToSign(folder / "sign-emulator.sock", ""));
+    EXPECT_EQ(emulator.waitForExit(), 0);
 }
 
 class StopSignal : public ::testing::TestWithParam<int> {};
@@ -63,9 +63,9 @@ TEST_P(StopSignal, EndsCleanlyAndRemovesTheSocket)
     TempFolder folder;
     const std::string socket = folder / "sign.sock";
     EmulatorProcess emulator({"--headless", "--socket", socket}, folder / "out.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     ::kill(emulator.pid(), GetParam());
-    EXPECT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
@@ -80,7 +80,7 @@ struct Occupant {
     std::string message;
 };
 
-void stale_socket(const std::string& path, const TempFolder&)
+void staleSocket(const std::string& path, const TempFolder&)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -89,17 +89,17 @@ void stale_socket(const std::string& path, const TempFolder&)
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::close(fd); // the file stays, nobody listens: what a crashed emulator leaves
 }
-void plain_file(const std::string& path, const TempFolder&) { std::ofstream(path) << "keep me"; }
-void symlink_to_file(const std::string& path, const TempFolder& folder)
+void plainFile(const std::string& path, const TempFolder&) { std::ofstream(path) << "keep me"; }
+void symlinkToFile(const std::string& path, const TempFolder& folder)
 {
     std::ofstream(folder / "target") << "keep me";
     ::symlink((folder / "target").c_str(), path.c_str());
 }
 
-const std::vector<Occupant> kOccupants = {
-    {"stale_socket_is_replaced", stale_socket, true, ""},
-    {"plain_file_is_kept", plain_file, false, "is not a socket of ours"},
-    {"symlink_is_kept", symlink_to_file, false, "is not a socket of ours"},
+const std::vector<Occupant> occupants = {
+    {"stale_socket_is_replaced", staleSocket, true, ""},
+    {"plain_file_is_kept", plainFile, false, "is not a socket of ours"},
+    {"symlink_is_kept", symlinkToFile, false, "is not a socket of ours"},
 };
 
 std::ostream& operator<<(std::ostream& out, const Occupant& o) { return out << o.name; }
@@ -113,32 +113,32 @@ TEST_P(SocketPathOccupant, DecidesWhetherTheEmulatorStarts)
     GetParam().prepare(socket, folder);
     EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
     if (GetParam().starts) {
-        ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-        ASSERT_TRUE(testing::send_to_sign(socket, ""));
-        EXPECT_EQ(emulator.wait_for_exit(), 0);
+        ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+        ASSERT_TRUE(testing::sendToSign(socket, ""));
+        EXPECT_EQ(emulator.waitForExit(), 0);
     } else {
-        EXPECT_EQ(emulator.wait_for_exit(), 1) << emulator.output();
+        EXPECT_EQ(emulator.waitForExit(), 1) << emulator.output();
         EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
-        EXPECT_EQ(read_file(socket), "keep me");
+        EXPECT_EQ(readFile(socket), "keep me");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, SocketPathOccupant, ::testing::ValuesIn(kOccupants), [](const auto& info) { return info.param.name; });
+    Paths, SocketPathOccupant, ::testing::ValuesIn(occupants), [](const auto& info) { return info.param.name; });
 
 TEST(Socket, SecondEmulatorOnALiveSocketRefuses)
 {
     TempFolder folder;
     const std::string socket = folder / "sign.sock";
     EmulatorProcess first({"--headless", "--socket", socket}, folder / "first.txt");
-    ASSERT_TRUE(first.wait_until_listening()) << first.output();
+    ASSERT_TRUE(first.waitUntilListening()) << first.output();
     EmulatorProcess second({"--headless", "--socket", socket}, folder / "second.txt");
-    EXPECT_EQ(second.wait_for_exit(), 1);
+    EXPECT_EQ(second.waitForExit(), 1);
     EXPECT_TRUE(contains(second.output(), "already listening")) << second.output();
-    EXPECT_FALSE(first.wait_for_exit(std::chrono::milliseconds(100))) << "the first emulator must keep running";
-    EXPECT_TRUE(testing::send_to_sign(socket, "")) << "the first emulator's socket must stay in place";
+    EXPECT_FALSE(first.waitForExit(std::chrono::milliseconds(100))) << "the first emulator must keep running";
+    EXPECT_TRUE(testing::sendToSign(socket, "")) << "the first emulator's socket must stay in place";
     ::kill(first.pid(), SIGTERM);
-    EXPECT_EQ(first.wait_for_exit(), 0);
+    EXPECT_EQ(first.waitForExit(), 0);
 }
 
 // Memory survives between connections, as a sign keeps its text between transmissions.
@@ -149,13 +149,13 @@ TEST(Socket, StateJsonAfterEachConnection)
     const std::string json = folder / "state.json";
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "2"}, folder / "out.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
-    ASSERT_TRUE(testing::send_to_sign(socket, kConfigAndText));
-    ASSERT_TRUE(testing::send_to_sign(socket,
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    ASSERT_TRUE(testing::sendToSign(socket, configAndText));
+    ASSERT_TRUE(testing::sendToSign(socket,
         "\0\0\0\0\0\x01Z00\x02"
         "AB\x04"s)); // file B is not configured
-    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
-    const std::string state = read_file(json);
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+    const std::string state = readFile(json);
     EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
     EXPECT_TRUE(
         contains(state, "\"text\": \"HELLO\", \"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\""))
@@ -175,23 +175,23 @@ TEST(Socket, OtherUsersAreDroppedEvenIfTheSocketIsOpened)
     const std::string json = folder / "state.json";
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "out.txt");
-    ASSERT_TRUE(emulator.wait_until_listening()) << emulator.output();
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     ::chmod(socket.c_str(), 0666);
 
     const pid_t intruder = ::fork();
     if (intruder == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
-        ::_exit(testing::send_to_sign(socket, kConfigAndText) ? 0 : 4);
+        ::_exit(testing::sendToSign(socket, configAndText) ? 0 : 4);
     }
     int status = 0;
     ::waitpid(intruder, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 3) << "could not become another user";
 
-    ASSERT_EQ(emulator.wait_for_exit(), 0) << emulator.output();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
     EXPECT_TRUE(contains(emulator.output(), "connection from uid 65534")) << emulator.output();
-    EXPECT_FALSE(contains(read_file(json), "HELLO"));
+    EXPECT_FALSE(contains(readFile(json), "HELLO"));
 }
 
 struct BadCommandLine {
@@ -202,7 +202,7 @@ struct BadCommandLine {
     std::vector<std::string> environment = {};
 };
 
-const std::vector<BadCommandLine> kBadCommandLines = {
+const std::vector<BadCommandLine> badCommandLines = {
     {"unknown_option", {"--bogus"}, 2, "unknown argument '--bogus'"},
     {"missing_value", {"--socket"}, 2, "--socket needs a value"},
     {"zero_exit_after", {"--exit-after", "0"}, 2, "--exit-after takes a positive number"},
@@ -223,14 +223,14 @@ TEST_P(CommandLine, BadInputGivesAMessageAndAStatus)
 {
     TempFolder folder;
     EmulatorProcess emulator(GetParam().arguments, folder / "out.txt", GetParam().environment);
-    EXPECT_EQ(emulator.wait_for_exit(), GetParam().status) << emulator.output();
+    EXPECT_EQ(emulator.waitForExit(), GetParam().status) << emulator.output();
     EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
     for (const char c : emulator.output())
         EXPECT_NE(c, '\x1b') << "raw escape byte on the terminal";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLine, ::testing::ValuesIn(kBadCommandLines), [](const auto& info) { return info.param.name; });
+    Arguments, CommandLine, ::testing::ValuesIn(badCommandLines), [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace signemu

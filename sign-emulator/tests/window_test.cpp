@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "emulator_process.hpp"
-#include "led_picture.hpp"
-#include "xvfb_server.hpp"
+#include "emulator_process.h"
+#include "led_picture.h"
+#include "xvfb_server.h"
 
 namespace signemu {
 namespace {
@@ -21,9 +21,9 @@ using testing::TempFolder;
 using testing::XvfbServer;
 
 // ImageMagick by its full path: the converter, whatever else PATH may offer.
-constexpr const char* kConvert = "/usr/bin/convert";
+constexpr const char* convertTool = "/usr/bin/convert";
 
-std::string text_frame(char mode, const std::string& text)
+std::string textFrame(char mode, const std::string& text)
 {
     return "\0\0\0\0\0\x01Z00\x02"
            "E$AAU07D0FFFF\x04"
@@ -46,31 +46,31 @@ protected:
             = std::make_unique<EmulatorProcess>(std::vector<std::string>{"--socket", socket_}, folder_ / "out.txt",
                 std::vector<std::string>{
                     "DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
-        ASSERT_TRUE(emulator_->wait_until_listening()) << emulator_->output();
-        window_ = run_on_display("xdotool search --sync --name \"Emulated sign\" | head -n 1");
+        ASSERT_TRUE(emulator_->waitUntilListening()) << emulator_->output();
+        window_ = runOnDisplay("xdotool search --sync --name \"Emulated sign\" | head -n 1");
         while (!window_.empty() && window_.back() == '\n')
             window_.pop_back();
         ASSERT_FALSE(window_.empty()) << "no window titled 'Emulated sign'";
     }
 
-    std::string run_on_display(const std::string& command) const
+    std::string runOnDisplay(const std::string& command) const
     {
-        return testing::run_on_display(xvfb_.display(), command);
+        return testing::runOnDisplay(xvfb_.display(), command);
     }
 
     Picture screenshot(const std::string& name) const
     {
         const std::string png = folder_ / name;
-        run_on_display("xwd -silent -id " + window_ + " | " + kConvert + " xwd:- png:" + png);
+        runOnDisplay("xwd -silent -id " + window_ + " | " + convertTool + " xwd:- png:" + png);
         Picture picture;
-        EXPECT_TRUE(testing::read_png(png, picture)) << "screenshot failed: " << png;
+        EXPECT_TRUE(testing::readPng(png, picture)) << "screenshot failed: " << png;
         return picture;
     }
 
     // The leftmost lit column, or -1 when the matrix is dark.
-    int leftmost_lit(const Picture& picture) const
+    int leftmostLit(const Picture& picture) const
     {
-        const auto lit = testing::lit_columns(picture);
+        const auto lit = testing::litColumns(picture);
         return lit.empty() ? -1 : lit.begin()->first;
     }
 
@@ -83,39 +83,39 @@ protected:
 
 TEST_F(WindowTest, CaptionSaysItIsAnEmulatedSign)
 {
-    EXPECT_NE(run_on_display("xdotool getwindowname " + window_).find("Emulated sign"), std::string::npos);
+    EXPECT_NE(runOnDisplay("xdotool getwindowname " + window_).find("Emulated sign"), std::string::npos);
 }
 
 TEST_F(WindowTest, HeldTextIsDrawnInItsColumnsAndColour)
 {
-    ASSERT_TRUE(testing::send_to_sign(socket_, text_frame('b', "HELLO")));
-    const auto expected = testing::hello_columns("#40FFFF");
-    auto lit = testing::lit_columns(screenshot("hold.png"));
+    ASSERT_TRUE(testing::sendToSign(socket_, textFrame('b', "HELLO")));
+    const auto expected = testing::helloColumns("#40FFFF");
+    auto lit = testing::litColumns(screenshot("hold.png"));
     for (int attempt = 0; attempt < 50 && lit != expected; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        lit = testing::lit_columns(screenshot("hold.png"));
+        lit = testing::litColumns(screenshot("hold.png"));
     }
     EXPECT_EQ(lit, expected);
 }
 
 TEST_F(WindowTest, RotatingTextMovesRightToLeft)
 {
-    ASSERT_TRUE(testing::send_to_sign(socket_, text_frame('a', "HI")));
-    bool moved_left = false;
-    for (int attempt = 0; attempt < 10 && !moved_left; ++attempt) {
-        const int before = leftmost_lit(screenshot("rotate1.png"));
+    ASSERT_TRUE(testing::sendToSign(socket_, textFrame('a', "HI")));
+    bool movedLeft = false;
+    for (int attempt = 0; attempt < 10 && !movedLeft; ++attempt) {
+        const int before = leftmostLit(screenshot("rotate1.png"));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const int after = leftmost_lit(screenshot("rotate2.png"));
+        const int after = leftmostLit(screenshot("rotate2.png"));
         // A wrap-around between the two shots, or a dark moment, just takes another pair.
-        moved_left = before > 0 && after >= 0 && after < before;
+        movedLeft = before > 0 && after >= 0 && after < before;
     }
-    EXPECT_TRUE(moved_left) << "text never moved to the left";
+    EXPECT_TRUE(movedLeft) << "text never moved to the left";
 }
 
 TEST_F(WindowTest, PressingQClosesTheWindowAndTheSign)
 {
-    run_on_display("xdotool windowfocus --sync " + window_ + " key q");
-    EXPECT_EQ(emulator_->wait_for_exit(), 0) << emulator_->output();
+    runOnDisplay("xdotool windowfocus --sync " + window_ + " key q");
+    EXPECT_EQ(emulator_->waitForExit(), 0) << emulator_->output();
     EXPECT_NE(emulator_->output().find("window closed"), std::string::npos) << emulator_->output();
     EXPECT_NE(::access(socket_.c_str(), F_OK), 0) << "socket left behind";
 }

@@ -11,17 +11,17 @@
 
 namespace {
 
-std::mutex link_mutex;
-std::unique_ptr<betabrite::Link> open_link;
+std::mutex linkMutex;
+std::unique_ptr<betabrite::Link> openLink;
 
-std::unique_ptr<betabrite::Link> make_link()
+std::unique_ptr<betabrite::Link> makeLink()
 {
-    auto settings = betabrite::read_settings();
+    auto settings = betabrite::readSettings();
     if (!settings)
         return nullptr;
-    if (!settings->socket_path.empty())
-        return betabrite::SocketLink::connect_to(settings->socket_path);
-    return betabrite::UsbLink::open_sign(*settings);
+    if (!settings->socketPath.empty())
+        return betabrite::SocketLink::connectTo(settings->socketPath);
+    return betabrite::UsbLink::openSign(*settings);
 }
 
 } // namespace
@@ -30,28 +30,28 @@ extern "C" {
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open()
 {
-    std::lock_guard lock(link_mutex);
-    if (!open_link)
-        open_link = make_link();
-    return open_link ? 1.0f : 0.0f;
+    std::lock_guard lock(linkMutex);
+    if (!openLink)
+        openLink = makeLink();
+    return openLink ? 1.0f : 0.0f;
 }
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int32_t length)
 {
-    std::lock_guard lock(link_mutex);
+    std::lock_guard lock(linkMutex);
     // The program writes its frames even after a failed open; that must be a quiet no-op.
-    if (!open_link || bytes == nullptr || length <= 0)
+    if (!openLink || bytes == nullptr || length <= 0)
         return 0.0f;
-    auto sent = open_link->write(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length));
+    auto sent = openLink->write(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length));
     return static_cast<float>(sent);
 }
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close()
 {
-    std::lock_guard lock(link_mutex);
-    if (!open_link)
+    std::lock_guard lock(linkMutex);
+    if (!openLink)
         return 0.0f;
-    open_link.reset();
+    openLink.reset();
     return 1.0f;
 }
 }

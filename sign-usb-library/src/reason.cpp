@@ -5,7 +5,7 @@
 
 namespace betabrite {
 
-void tell_reason(std::string_view line)
+void tellReason(std::string_view line)
 {
     // One write per line so lines from several threads or processes do not interleave.
     std::string text = "betabriteusb: ";

@@ -5,6 +5,6 @@
 
 namespace betabrite {
 
-void tell_reason(std::string_view line);
+void tellReason(std::string_view line);
 
 } // namespace betabrite

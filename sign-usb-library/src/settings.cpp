@@ -8,7 +8,7 @@
 namespace betabrite {
 namespace {
 
-std::optional<unsigned> parse_unsigned(const std::string& text, unsigned max)
+std::optional<unsigned> parseUnsigned(const std::string& text, unsigned max)
 {
     unsigned value = 0;
     const char* end = text.data() + text.size();
@@ -26,28 +26,28 @@ std::string environment(const char* name)
 
 } // namespace
 
-std::optional<BusAddress> parse_bus_address(const std::string& text)
+std::optional<BusAddress> parseBusAddress(const std::string& text)
 {
     auto colon = text.find(':');
     if (colon == std::string::npos)
         return std::nullopt;
     // USB bus and device numbers both fit in a byte; address 0 is never assigned.
-    auto bus = parse_unsigned(text.substr(0, colon), 255);
-    auto address = parse_unsigned(text.substr(colon + 1), 127);
+    auto bus = parseUnsigned(text.substr(0, colon), 255);
+    auto address = parseUnsigned(text.substr(colon + 1), 127);
     if (!bus || !address || *bus == 0 || *address == 0)
         return std::nullopt;
     return BusAddress{static_cast<int>(*bus), static_cast<int>(*address)};
 }
 
-std::optional<Settings> read_settings()
+std::optional<Settings> readSettings()
 {
     Settings settings;
-    settings.socket_path = environment("BETABRITE_SIGN_SOCKET");
+    settings.socketPath = environment("BETABRITE_SIGN_SOCKET");
 
     if (auto device = environment("BETABRITE_SIGN_DEVICE"); !device.empty()) {
-        settings.bus_address = parse_bus_address(device);
-        if (!settings.bus_address) {
-            tell_reason("BETABRITE_SIGN_DEVICE must be BUS:ADDRESS in decimal (e.g. 1:11), not '" + device + "'");
+        settings.busAddress = parseBusAddress(device);
+        if (!settings.busAddress) {
+            tellReason("BETABRITE_SIGN_DEVICE must be BUS:ADDRESS in decimal (e.g. 1:11), not '" + device + "'");
             return std::nullopt;
         }
     }
@@ -55,12 +55,12 @@ std::optional<Settings> read_settings()
         settings.serial = serial;
     }
     if (auto timeout = environment("BETABRITE_SIGN_TIMEOUT_MS"); !timeout.empty()) {
-        auto value = parse_unsigned(timeout, 600000);
+        auto value = parseUnsigned(timeout, 600000);
         if (!value || *value == 0) {
-            tell_reason("BETABRITE_SIGN_TIMEOUT_MS must be milliseconds between 1 and 600000, not '" + timeout + "'");
+            tellReason("BETABRITE_SIGN_TIMEOUT_MS must be milliseconds between 1 and 600000, not '" + timeout + "'");
             return std::nullopt;
         }
-        settings.timeout_ms = *value;
+        settings.timeoutMs = *value;
     }
     return settings;
 }

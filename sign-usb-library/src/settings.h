@@ -12,16 +12,16 @@ struct BusAddress {
 };
 
 struct Settings {
-    std::string socket_path;               // BETABRITE_SIGN_SOCKET; empty means real USB
-    std::optional<BusAddress> bus_address; // BETABRITE_SIGN_DEVICE=BUS:ADDRESS
-    std::optional<std::string> serial;     // BETABRITE_SIGN_SERIAL
-    unsigned timeout_ms = 5000;            // BETABRITE_SIGN_TIMEOUT_MS
+    std::string socketPath;               // BETABRITE_SIGN_SOCKET; empty means real USB
+    std::optional<BusAddress> busAddress; // BETABRITE_SIGN_DEVICE=BUS:ADDRESS
+    std::optional<std::string> serial;    // BETABRITE_SIGN_SERIAL
+    unsigned timeoutMs = 5000;            // BETABRITE_SIGN_TIMEOUT_MS
 };
 
 // Reads the environment; on a malformed value tells why and returns nothing.
-std::optional<Settings> read_settings();
+std::optional<Settings> readSettings();
 
 // "BUS:ADDRESS" in decimal, e.g. "1:11" or "001:011".
-std::optional<BusAddress> parse_bus_address(const std::string& text);
+std::optional<BusAddress> parseBusAddress(const std::string& text);
 
 } // namespace betabrite

@@ -5,8 +5,8 @@
 
 namespace betabrite {
 
-inline constexpr std::uint16_t kSignVendorId = 0x8765;
-inline constexpr std::uint16_t kSignProductId = 0x1234;
-inline constexpr int kSignInterface = 0;
+inline constexpr std::uint16_t signVendorId = 0x8765;
+inline constexpr std::uint16_t signProductId = 0x1234;
+inline constexpr int signInterface = 0;
 
 } // namespace betabrite

@@ -11,19 +11,19 @@
 namespace betabrite {
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errnoText(int error) { return std::strerror(error); }
 
 // Only a listener run by ourselves (or root) may see what we would show on the sign.
-bool peer_is_trusted(int fd, const std::string& path)
+bool peerIsTrusted(int fd, const std::string& path)
 {
     ucred peer{};
     socklen_t size = sizeof(peer);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-        tell_reason("cannot check who listens on " + path + ": " + errno_text(errno));
+        tellReason("cannot check who listens on " + path + ": " + errnoText(errno));
         return false;
     }
     if (peer.uid != geteuid() && peer.uid != 0) {
-        tell_reason("refusing the emulated sign at " + path + ": it runs as uid " + std::to_string(peer.uid)
+        tellReason("refusing the emulated sign at " + path + ": it runs as uid " + std::to_string(peer.uid)
             + ", not as us (uid " + std::to_string(geteuid()) + ") or root");
         return false;
     }
@@ -32,12 +32,12 @@ bool peer_is_trusted(int fd, const std::string& path)
 
 } // namespace
 
-std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path)
+std::unique_ptr<SocketLink> SocketLink::connectTo(const std::string& path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
-        tell_reason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" + std::to_string(path.size())
+        tellReason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" + std::to_string(path.size())
             + " bytes, at most " + std::to_string(sizeof(address.sun_path) - 1) + ")");
         return nullptr;
     }
@@ -45,7 +45,7 @@ std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path)
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        tell_reason("cannot create a socket for the emulated sign: " + errno_text(errno));
+        tellReason("cannot create a socket for the emulated sign: " + errnoText(errno));
         return nullptr;
     }
     int result;
@@ -53,12 +53,12 @@ std::unique_ptr<SocketLink> SocketLink::connect_to(const std::string& path)
         result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        tell_reason("cannot connect to the emulated sign at " + path + ": " + errno_text(errno)
+        tellReason("cannot connect to the emulated sign at " + path + ": " + errnoText(errno)
             + " (is the sign emulator running?)");
         close(fd);
         return nullptr;
     }
-    if (!peer_is_trusted(fd, path)) {
+    if (!peerIsTrusted(fd, path)) {
         close(fd);
         return nullptr;
     }
@@ -76,8 +76,8 @@ std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            tell_reason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
-                + std::to_string(length) + " bytes sent): " + errno_text(errno));
+            tellReason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
+                + std::to_string(length) + " bytes sent): " + errnoText(errno));
             break;
         }
         sent += static_cast<std::size_t>(n);

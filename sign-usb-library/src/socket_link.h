@@ -11,7 +11,7 @@ namespace betabrite {
 class SocketLink final : public Link {
 public:
     // Connects and checks who listens; tells why and returns null on failure.
-    static std::unique_ptr<SocketLink> connect_to(const std::string& path);
+    static std::unique_ptr<SocketLink> connectTo(const std::string& path);
 
     ~SocketLink() override;
     SocketLink(const SocketLink&) = delete;

@@ -14,9 +14,9 @@
 namespace betabrite {
 namespace {
 
-std::string usb_error(int code) { return libusb_error_name(code); }
+std::string usbError(int code) { return libusb_error_name(code); }
 
-std::string device_node(libusb_device* device)
+std::string deviceNode(libusb_device* device)
 {
     char path[32];
     std::snprintf(
@@ -30,14 +30,14 @@ std::string counted(std::size_t sent, std::size_t length)
 }
 
 // Every attached sign, ordered by bus and address so "the first" means the same each run.
-std::vector<libusb_device*> attached_signs(libusb_device** list, ssize_t count)
+std::vector<libusb_device*> attachedSigns(libusb_device** list, ssize_t count)
 {
     std::vector<libusb_device*> signs;
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(list[i], &descriptor) != 0)
             continue;
-        if (descriptor.idVendor == kSignVendorId && descriptor.idProduct == kSignProductId) {
+        if (descriptor.idVendor == signVendorId && descriptor.idProduct == signProductId) {
             signs.push_back(list[i]);
         }
     }
@@ -48,25 +48,25 @@ std::vector<libusb_device*> attached_signs(libusb_device** list, ssize_t count)
     return signs;
 }
 
-libusb_device_handle* open_device(libusb_device* device)
+libusb_device_handle* openDevice(libusb_device* device)
 {
     libusb_device_handle* handle = nullptr;
     int result = libusb_open(device, &handle);
     if (result == 0)
         return handle;
     if (result == LIBUSB_ERROR_ACCESS) {
-        tell_reason("permission denied on " + device_node(device)
+        tellReason("permission denied on " + deviceNode(device)
             + "; install 70-betabrite-sign.rules into /etc/udev/rules.d, then run "
               "'udevadm control --reload' and replug the sign");
     } else if (result == LIBUSB_ERROR_NO_DEVICE) {
-        tell_reason("the sign at " + device_node(device) + " went away while opening it");
+        tellReason("the sign at " + deviceNode(device) + " went away while opening it");
     } else {
-        tell_reason("cannot open the sign at " + device_node(device) + " (" + usb_error(result) + ")");
+        tellReason("cannot open the sign at " + deviceNode(device) + " (" + usbError(result) + ")");
     }
     return nullptr;
 }
 
-std::string serial_of(libusb_device* device, libusb_device_handle* handle)
+std::string serialOf(libusb_device* device, libusb_device_handle* handle)
 {
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(device, &descriptor) != 0 || descriptor.iSerialNumber == 0) {
@@ -81,11 +81,11 @@ std::string serial_of(libusb_device* device, libusb_device_handle* handle)
 
 struct Endpoint {
     unsigned char address = 0;
-    int max_packet = 0;
+    int maxPacket = 0;
 };
 
 // The sign's firmware decides where its data goes in; read it rather than assume 0x02.
-Endpoint bulk_out_endpoint(libusb_device* device)
+Endpoint bulkOutEndpoint(libusb_device* device)
 {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0)
@@ -95,7 +95,7 @@ Endpoint bulk_out_endpoint(libusb_device* device)
         const libusb_interface& interface = config->interface[i];
         for (int alt = 0; alt < interface.num_altsetting && found.address == 0; ++alt) {
             const libusb_interface_descriptor& setting = interface.altsetting[alt];
-            if (setting.bInterfaceNumber != kSignInterface || setting.bAlternateSetting != 0)
+            if (setting.bInterfaceNumber != signInterface || setting.bAlternateSetting != 0)
                 continue;
             for (int e = 0; e < setting.bNumEndpoints; ++e) {
                 const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
@@ -103,7 +103,7 @@ Endpoint bulk_out_endpoint(libusb_device* device)
                 bool out = (endpoint.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_OUT;
                 if (bulk && out) {
                     found.address = endpoint.bEndpointAddress;
-                    found.max_packet = endpoint.wMaxPacketSize & 0x7ff;
+                    found.maxPacket = endpoint.wMaxPacketSize & 0x7ff;
                     break;
                 }
             }
@@ -115,49 +115,49 @@ Endpoint bulk_out_endpoint(libusb_device* device)
 
 } // namespace
 
-std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings)
+std::unique_ptr<UsbLink> UsbLink::openSign(const Settings& settings)
 {
     std::unique_ptr<UsbLink> link(new UsbLink());
-    link->timeout_ms_ = settings.timeout_ms;
+    link->timeoutMs_ = settings.timeoutMs;
 
     int result = libusb_init(&link->context_);
     if (result != 0) {
         link->context_ = nullptr;
-        tell_reason("cannot start the USB library (" + usb_error(result) + ")");
+        tellReason("cannot start the USB library (" + usbError(result) + ")");
         return nullptr;
     }
 
     libusb_device** list = nullptr;
     ssize_t count = libusb_get_device_list(link->context_, &list);
     if (count < 0) {
-        tell_reason("cannot list USB devices (" + usb_error(static_cast<int>(count)) + ")");
+        tellReason("cannot list USB devices (" + usbError(static_cast<int>(count)) + ")");
         return nullptr;
     }
-    std::vector<libusb_device*> signs = attached_signs(list, count);
-    if (settings.bus_address) {
+    std::vector<libusb_device*> signs = attachedSigns(list, count);
+    if (settings.busAddress) {
         std::erase_if(signs, [&](libusb_device* d) {
-            return libusb_get_bus_number(d) != settings.bus_address->bus
-                || libusb_get_device_address(d) != settings.bus_address->address;
+            return libusb_get_bus_number(d) != settings.busAddress->bus
+                || libusb_get_device_address(d) != settings.busAddress->address;
         });
     }
 
     libusb_device* chosen = nullptr;
     if (signs.empty()) {
         char ids[16];
-        std::snprintf(ids, sizeof(ids), "%04x:%04x", kSignVendorId, kSignProductId);
-        if (settings.bus_address) {
-            tell_reason("no sign at USB bus " + std::to_string(settings.bus_address->bus) + " address "
-                + std::to_string(settings.bus_address->address) + " (BETABRITE_SIGN_DEVICE); no USB device " + ids
+        std::snprintf(ids, sizeof(ids), "%04x:%04x", signVendorId, signProductId);
+        if (settings.busAddress) {
+            tellReason("no sign at USB bus " + std::to_string(settings.busAddress->bus) + " address "
+                + std::to_string(settings.busAddress->address) + " (BETABRITE_SIGN_DEVICE); no USB device " + ids
                 + " there");
         } else {
-            tell_reason(std::string("no sign attached (no USB device ") + ids + " found)");
+            tellReason(std::string("no sign attached (no USB device ") + ids + " found)");
         }
     } else if (settings.serial) {
         for (libusb_device* device : signs) {
-            libusb_device_handle* handle = open_device(device);
+            libusb_device_handle* handle = openDevice(device);
             if (!handle)
                 continue;
-            if (serial_of(device, handle) == *settings.serial) {
+            if (serialOf(device, handle) == *settings.serial) {
                 chosen = device;
                 link->handle_ = handle;
                 break;
@@ -165,11 +165,11 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings)
             libusb_close(handle);
         }
         if (!chosen) {
-            tell_reason("no sign with serial number '" + *settings.serial + "' attached (BETABRITE_SIGN_SERIAL)");
+            tellReason("no sign with serial number '" + *settings.serial + "' attached (BETABRITE_SIGN_SERIAL)");
         }
     } else {
         chosen = signs.front();
-        link->handle_ = open_device(chosen);
+        link->handle_ = openDevice(chosen);
         if (!link->handle_)
             chosen = nullptr;
     }
@@ -179,37 +179,37 @@ std::unique_ptr<UsbLink> UsbLink::open_sign(const Settings& settings)
     if (!chosen)
         return nullptr;
 
-    Endpoint endpoint = bulk_out_endpoint(chosen);
-    std::string node = device_node(chosen);
+    Endpoint endpoint = bulkOutEndpoint(chosen);
+    std::string node = deviceNode(chosen);
     libusb_unref_device(chosen);
-    if (endpoint.address == 0 || endpoint.max_packet == 0) {
-        tell_reason("the device at " + node + " has no bulk OUT endpoint on interface " + std::to_string(kSignInterface)
+    if (endpoint.address == 0 || endpoint.maxPacket == 0) {
+        tellReason("the device at " + node + " has no bulk OUT endpoint on interface " + std::to_string(signInterface)
             + "; is it really the sign?");
         return nullptr;
     }
     link->endpoint_ = endpoint.address;
-    link->max_packet_ = endpoint.max_packet;
+    link->maxPacket_ = endpoint.maxPacket;
 
     // A generic kernel driver may have grabbed the interface; borrow it and give it back on close.
-    result = libusb_kernel_driver_active(link->handle_, kSignInterface);
+    result = libusb_kernel_driver_active(link->handle_, signInterface);
     if (result == 1) {
-        result = libusb_detach_kernel_driver(link->handle_, kSignInterface);
+        result = libusb_detach_kernel_driver(link->handle_, signInterface);
         if (result != 0) {
-            tell_reason(
-                "a kernel driver holds the sign at " + node + " and cannot be detached (" + usb_error(result) + ")");
+            tellReason(
+                "a kernel driver holds the sign at " + node + " and cannot be detached (" + usbError(result) + ")");
             return nullptr;
         }
-        link->reattach_driver_ = true;
+        link->reattachDriver_ = true;
     }
 
-    result = libusb_claim_interface(link->handle_, kSignInterface);
+    result = libusb_claim_interface(link->handle_, signInterface);
     if (result != 0) {
         if (result == LIBUSB_ERROR_BUSY) {
-            tell_reason("the sign at " + node + " is busy: another program has claimed its interface");
+            tellReason("the sign at " + node + " is busy: another program has claimed its interface");
         } else if (result == LIBUSB_ERROR_NO_DEVICE) {
-            tell_reason("the sign at " + node + " went away while opening it");
+            tellReason("the sign at " + node + " went away while opening it");
         } else {
-            tell_reason("cannot claim the sign's interface at " + node + " (" + usb_error(result) + ")");
+            tellReason("cannot claim the sign's interface at " + node + " (" + usbError(result) + ")");
         }
         return nullptr;
     }
@@ -221,9 +221,9 @@ UsbLink::~UsbLink()
 {
     if (handle_) {
         if (claimed_)
-            libusb_release_interface(handle_, kSignInterface);
-        if (reattach_driver_)
-            libusb_attach_kernel_driver(handle_, kSignInterface);
+            libusb_release_interface(handle_, signInterface);
+        if (reattachDriver_)
+            libusb_attach_kernel_driver(handle_, signInterface);
         libusb_close(handle_);
     }
     if (context_)
@@ -236,12 +236,12 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
     int wanted = static_cast<int>(std::min<std::size_t>(length, INT_MAX));
     auto* data = const_cast<unsigned char*>(bytes);
     int taken = 0;
-    int result = libusb_bulk_transfer(handle_, endpoint_, data, wanted, &taken, timeout_ms_);
+    int result = libusb_bulk_transfer(handle_, endpoint_, data, wanted, &taken, timeoutMs_);
 
     // A frame that fills its last packet exactly needs an empty packet to mark its end.
-    if (result == 0 && taken == wanted && wanted % max_packet_ == 0) {
+    if (result == 0 && taken == wanted && wanted % maxPacket_ == 0) {
         int none = 0;
-        result = libusb_bulk_transfer(handle_, endpoint_, data, 0, &none, timeout_ms_);
+        result = libusb_bulk_transfer(handle_, endpoint_, data, 0, &none, timeoutMs_);
     }
 
     std::size_t sent = static_cast<std::size_t>(std::max(taken, 0));
@@ -249,19 +249,19 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
     case 0:
         break;
     case LIBUSB_ERROR_NO_DEVICE:
-        tell_reason("the sign was unplugged during a write (" + counted(sent, length) + ")");
+        tellReason("the sign was unplugged during a write (" + counted(sent, length) + ")");
         break;
     case LIBUSB_ERROR_TIMEOUT:
-        tell_reason("the sign did not take the data within " + std::to_string(timeout_ms_) + " ms ("
+        tellReason("the sign did not take the data within " + std::to_string(timeoutMs_) + " ms ("
             + counted(sent, length) + ")");
         break;
     case LIBUSB_ERROR_PIPE:
-        tell_reason("the sign refused the data: its endpoint stalled (" + counted(sent, length) + ")");
+        tellReason("the sign refused the data: its endpoint stalled (" + counted(sent, length) + ")");
         // Clear the stall so the next frame has a chance.
         libusb_clear_halt(handle_, endpoint_);
         break;
     default:
-        tell_reason("writing to the sign failed (" + usb_error(result) + ", " + counted(sent, length) + ")");
+        tellReason("writing to the sign failed (" + usbError(result) + ", " + counted(sent, length) + ")");
         break;
     }
     return sent;

@@ -14,7 +14,7 @@ namespace betabrite {
 class UsbLink final : public Link {
 public:
     // Finds, opens and claims the sign; tells why and returns null on failure.
-    static std::unique_ptr<UsbLink> open_sign(const Settings& settings);
+    static std::unique_ptr<UsbLink> openSign(const Settings& settings);
 
     // Releases the interface, gives a detached kernel driver back, closes the device.
     ~UsbLink() override;
@@ -29,10 +29,10 @@ private:
     libusb_context* context_ = nullptr;
     libusb_device_handle* handle_ = nullptr;
     unsigned char endpoint_ = 0;
-    int max_packet_ = 0;
+    int maxPacket_ = 0;
     bool claimed_ = false;
-    bool reattach_driver_ = false;
-    unsigned timeout_ms_ = 5000;
+    bool reattachDriver_ = false;
+    unsigned timeoutMs_ = 5000;
 };
 
 } // namespace betabrite

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 struct Finished {
-    int exit_status = -1; // -1: did not exit normally
+    int exitStatus = -1; // -1: did not exit normally
     std::string output;
     std::string errors;
 };
@@ -35,7 +35,7 @@ std::string slurp(const fs::path& path)
 }
 
 // Runs the program with no input; a run that does not end in time is killed.
-Finished run_program(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder)
+Finished runProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder)
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -79,7 +79,7 @@ Finished run_program(const fs::path& program, const std::vector<std::string>& ar
         waitpid(child, &status, 0);
         finished.errors = "(killed: the program did not finish within 30 s)\n";
     } else if (WIFEXITED(status)) {
-        finished.exit_status = WEXITSTATUS(status);
+        finished.exitStatus = WEXITSTATUS(status);
     }
     finished.output = slurp(out);
     finished.errors += slurp(err);
@@ -93,23 +93,23 @@ protected:
         UsbTest::SetUp();
         char pattern[] = "/tmp/marqueon-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder_ = pattern;
         // The program looks for the library in its own folder.
-        fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder / "marqueon");
-        fs::copy_file(BETABRITE_LIBRARY_PATH, folder / "libbetabriteusb.so");
+        fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder_ / "marqueon");
+        fs::copy_file(BETABRITE_LIBRARY_PATH, folder_ / "libbetabriteusb.so");
     }
     void TearDown() override
     {
-        fs::remove_all(folder);
+        fs::remove_all(folder_);
         UsbTest::TearDown();
     }
 
     Finished run(const std::vector<std::string>& arguments)
     {
-        return run_program(folder / "marqueon", arguments, folder);
+        return runProgram(folder_ / "marqueon", arguments, folder_);
     }
 
-    fs::path folder;
+    fs::path folder_;
 };
 
 Bytes joined(const Bytes& a, const Bytes& b)
@@ -130,14 +130,14 @@ class ProgramRun : public EndToEnd, public testing::WithParamInterface<Message> 
 
 TEST_P(ProgramRun, ExactlyTheTwoFramesReachTheSign)
 {
-    mock::Sign& sign = bus.attach();
+    mock::Sign& sign = bus_.attach();
 
     Finished finished = run(GetParam().arguments);
 
-    EXPECT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
+    EXPECT_EQ(finished.exitStatus, 0) << finished.output << finished.errors;
     EXPECT_EQ(finished.errors, "");
-    EXPECT_EQ(sign.bytes_to(0x02), joined(frames::memory_configuration(), frames::text(GetParam().text)));
-    EXPECT_FALSE(sign.interface_claimed()) << "the program left the sign claimed";
+    EXPECT_EQ(sign.bytesTo(0x02), joined(frames::memoryConfiguration(), frames::text(GetParam().text)));
+    EXPECT_FALSE(sign.interfaceClaimed()) << "the program left the sign claimed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ProgramRun,
@@ -148,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Messages, ProgramRun,
 
 TEST_F(EndToEnd, AFullPacketFrameIsEndedByAnEmptyPacket)
 {
-    mock::Sign& sign = bus.attach();
+    mock::Sign& sign = bus_.attach();
     ASSERT_EQ(frames::text(std::string(40, 'P')).size(), 64u);
 
     Finished finished = run({std::string(40, 'P')});
 
-    ASSERT_EQ(finished.exit_status, 0) << finished.output << finished.errors;
+    ASSERT_EQ(finished.exitStatus, 0) << finished.output << finished.errors;
     std::vector<std::size_t> sizes;
     for (const auto& packet : sign.packets())
         sizes.push_back(packet.bytes.size());
@@ -164,24 +164,24 @@ TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus)
 {
     Finished finished = run({"NOBODY", "LISTENS"});
 
-    EXPECT_EQ(finished.exit_status, 1) << finished.output << finished.errors;
+    EXPECT_EQ(finished.exitStatus, 1) << finished.output << finished.errors;
     EXPECT_EQ(finished.errors, "betabriteusb: no sign attached (no USB device 8765:1234 found)\n");
     EXPECT_NE(finished.output.find("There was a problem opening the USB connection"), std::string::npos);
 }
 
 TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly)
 {
-    mock::Sign& sign = bus.attach();
-    sign.unplug_after(30); // the whole first frame and a little of the second
+    mock::Sign& sign = bus_.attach();
+    sign.unplugAfter(30); // the whole first frame and a little of the second
 
     Finished finished = run({"UNPLUGGED"});
 
-    EXPECT_NE(finished.exit_status, -1) << "the program crashed or hung: " << finished.errors;
+    EXPECT_NE(finished.exitStatus, -1) << "the program crashed or hung: " << finished.errors;
     EXPECT_NE(finished.errors.find("unplugged during a write (6 of"), std::string::npos) << finished.errors;
-    Bytes expected = frames::memory_configuration();
+    Bytes expected = frames::memoryConfiguration();
     Bytes text = frames::text("UNPLUGGED");
     expected.insert(expected.end(), text.begin(), text.begin() + 6);
-    EXPECT_EQ(sign.bytes_to(0x02), expected);
+    EXPECT_EQ(sign.bytesTo(0x02), expected);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool preload_active()
+bool preloadActive()
 {
     const char* preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "libumockdev-preload");
@@ -20,7 +20,7 @@ bool preload_active()
 
 int main(int argc, char** argv)
 {
-    if (!preload_active()) {
+    if (!preloadActive()) {
 #if defined(__SANITIZE_ADDRESS__)
         // The preload library comes before the sanitizer runtime in the load order.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);

@@ -42,18 +42,18 @@ UMockdevIoctlData* resolve(UMockdevIoctlData* data, std::size_t offset, std::siz
     return child;
 }
 
-usbdevfs_urb* as_urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
+usbdevfs_urb* asUrb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 
-constexpr std::uint8_t kLanguageIndex = 0;
-constexpr std::uint8_t kSerialIndex = 3;
+constexpr std::uint8_t languageIndex = 0;
+constexpr std::uint8_t serialIndex = 3;
 
 } // namespace
 
 Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
-    : description_(description), testbed_(testbed), bound_driver_(description.kernel_driver)
+    : description_(description), testbed_(testbed), boundDriver_(description.kernelDriver)
 {
-    char sys_path[96];
-    std::snprintf(sys_path, sizeof(sys_path), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d", description.bus,
+    char sysPath[96];
+    std::snprintf(sysPath, sizeof(sysPath), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d", description.bus,
         description.bus, description.port ? description.port : description.address);
     char numbers[64];
     std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description.bus, description.address);
@@ -61,8 +61,8 @@ Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
     std::snprintf(ids, sizeof(ids), "A: idVendor=%04x\nA: idProduct=%04x\nE: PRODUCT=%x/%x/100\n", description.vendor,
         description.product, description.vendor, description.product);
 
-    std::string node_name = node().substr(std::strlen("/dev/"));
-    std::string record = std::string("P: ") + sys_path + "\n" + "N: " + node_name + "\n" + "E: DEVNAME=" + node()
+    std::string nodeName = node().substr(std::strlen("/dev/"));
+    std::string record = std::string("P: ") + sysPath + "\n" + "N: " + nodeName + "\n" + "E: DEVNAME=" + node()
         + "\n"
           "E: SUBSYSTEM=usb\n"
           "E: DEVTYPE=usb_device\n"
@@ -82,7 +82,7 @@ Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
         throw std::runtime_error("cannot add the emulated sign: " + message);
     }
     handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Sign::on_ioctl), this);
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Sign::onIoctl), this);
     if (!umockdev_testbed_attach_ioctl(testbed_, node().c_str(), handler_, &error)) {
         std::string message = error ? error->message : "?";
         g_clear_error(&error);
@@ -114,46 +114,46 @@ std::vector<unsigned char> Sign::descriptors() const
     d.insert(d.end(), {0, 0, 0, 64}); // class, subclass, protocol, ep0 size
     put16(d, description_.vendor);
     put16(d, description_.product);
-    put16(d, 0x0100);                           // bcdDevice
-    d.insert(d.end(), {1, 2, kSerialIndex, 1}); // strings, one configuration
+    put16(d, 0x0100);                          // bcdDevice
+    d.insert(d.end(), {1, 2, serialIndex, 1}); // strings, one configuration
     d.insert(d.end(), {9, 2});
     put16(d, 9 + 9 + 7 + 7);
     d.insert(d.end(), {1, 1, 0, 0x80, 50});            // one interface, value 1, bus powered
     d.insert(d.end(), {9, 4, 0, 0, 2, 0xff, 0, 0, 0}); // interface 0, vendor class
-    for (std::uint8_t endpoint : {description_.in_endpoint, description_.out_endpoint}) {
+    for (std::uint8_t endpoint : {description_.inEndpoint, description_.outEndpoint}) {
         d.insert(d.end(), {7, 5, endpoint, 2});
-        put16(d, description_.max_packet);
+        put16(d, description_.maxPacket);
         d.push_back(0);
     }
     return d;
 }
 
-void Sign::unplug_after(std::size_t bytes)
+void Sign::unplugAfter(std::size_t bytes)
 {
     std::lock_guard lock(mutex_);
-    unplug_armed_ = true;
-    unplug_budget_ = bytes;
+    unplugArmed_ = true;
+    unplugBudget_ = bytes;
     gone_ = bytes == 0;
 }
-void Sign::stall_out()
+void Sign::stallOut()
 {
     std::lock_guard lock(mutex_);
     stalled_ = true;
 }
-void Sign::never_complete()
+void Sign::neverComplete()
 {
     std::lock_guard lock(mutex_);
-    hold_urbs_ = true;
+    holdUrbs_ = true;
 }
-void Sign::claimed_elsewhere()
+void Sign::claimedElsewhere()
 {
     std::lock_guard lock(mutex_);
     busy_ = true;
 }
-void Sign::refuse_detach()
+void Sign::refuseDetach()
 {
     std::lock_guard lock(mutex_);
-    refuse_detach_ = true;
+    refuseDetach_ = true;
 }
 
 std::vector<Packet> Sign::packets() const
@@ -161,28 +161,28 @@ std::vector<Packet> Sign::packets() const
     std::lock_guard lock(mutex_);
     return packets_;
 }
-bool Sign::interface_claimed() const
+bool Sign::interfaceClaimed() const
 {
     std::lock_guard lock(mutex_);
     return claimed_;
 }
-bool Sign::driver_detached() const
+bool Sign::driverDetached() const
 {
     std::lock_guard lock(mutex_);
     return detached_;
 }
-bool Sign::driver_reattached() const
+bool Sign::driverReattached() const
 {
     std::lock_guard lock(mutex_);
     return reattached_;
 }
-int Sign::cleared_halts() const
+int Sign::clearedHalts() const
 {
     std::lock_guard lock(mutex_);
-    return cleared_halts_;
+    return clearedHalts_;
 }
 
-std::vector<unsigned char> Sign::bytes_to(std::uint8_t endpoint) const
+std::vector<unsigned char> Sign::bytesTo(std::uint8_t endpoint) const
 {
     std::lock_guard lock(mutex_);
     std::vector<unsigned char> all;
@@ -193,7 +193,7 @@ std::vector<unsigned char> Sign::bytes_to(std::uint8_t endpoint) const
     return all;
 }
 
-int Sign::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
+int Sign::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     static_cast<Sign*>(self)->handle(client);
     return TRUE;
@@ -226,13 +226,13 @@ void Sign::handle(UMockdevIoctlClient* client)
         return;
     }
     if (request == USBDEVFS_GETDRIVER) {
-        if (bound_driver_.empty())
+        if (boundDriver_.empty())
             return umockdev_ioctl_client_complete(client, -1, ENODATA);
         UMockdevIoctlData* query = resolve(arg, 0, sizeof(usbdevfs_getdriver));
         if (!query)
             return umockdev_ioctl_client_complete(client, -1, EFAULT);
         auto* getdriver = reinterpret_cast<usbdevfs_getdriver*>(query->data);
-        std::snprintf(getdriver->driver, sizeof(getdriver->driver), "%s", bound_driver_.c_str());
+        std::snprintf(getdriver->driver, sizeof(getdriver->driver), "%s", boundDriver_.c_str());
         umockdev_ioctl_client_complete(client, 0, 0);
         g_object_unref(query);
         return;
@@ -244,11 +244,11 @@ void Sign::handle(UMockdevIoctlClient* client)
         int code = reinterpret_cast<usbdevfs_ioctl*>(wrapped->data)->ioctl_code;
         g_object_unref(wrapped);
         if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
-            if (bound_driver_.empty())
+            if (boundDriver_.empty())
                 return umockdev_ioctl_client_complete(client, -1, ENODATA);
-            if (refuse_detach_)
+            if (refuseDetach_)
                 return umockdev_ioctl_client_complete(client, -1, EPERM);
-            bound_driver_.clear();
+            boundDriver_.clear();
             detached_ = true;
             return umockdev_ioctl_client_complete(client, 0, 0);
         }
@@ -256,14 +256,14 @@ void Sign::handle(UMockdevIoctlClient* client)
             // The kernel will not bind a driver to an interface someone still holds.
             if (claimed_)
                 return umockdev_ioctl_client_complete(client, -1, EBUSY);
-            bound_driver_ = description_.kernel_driver;
+            boundDriver_ = description_.kernelDriver;
             reattached_ = true;
             return umockdev_ioctl_client_complete(client, 0, 0);
         }
         return umockdev_ioctl_client_complete(client, -1, ENOTTY);
     }
     if (request == USBDEVFS_CLAIMINTERFACE) {
-        if (busy_ || !bound_driver_.empty())
+        if (busy_ || !boundDriver_.empty())
             return umockdev_ioctl_client_complete(client, -1, EBUSY);
         claimed_ = true;
         return umockdev_ioctl_client_complete(client, 0, 0);
@@ -276,7 +276,7 @@ void Sign::handle(UMockdevIoctlClient* client)
     }
     if (request == USBDEVFS_CLEAR_HALT) {
         stalled_ = false;
-        ++cleared_halts_;
+        ++clearedHalts_;
         return umockdev_ioctl_client_complete(client, 0, 0);
     }
     std::fprintf(stderr, "mock sign: unhandled ioctl 0x%lx\n", request);
@@ -287,32 +287,32 @@ void Sign::submit(UMockdevIoctlClient* client)
 {
     if (gone_)
         return umockdev_ioctl_client_complete(client, -1, ENODEV);
-    UMockdevIoctlData* urb_data = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_urb));
-    if (!urb_data)
+    UMockdevIoctlData* urbData = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_urb));
+    if (!urbData)
         return umockdev_ioctl_client_complete(client, -1, EFAULT);
-    usbdevfs_urb* urb = as_urb(urb_data);
+    usbdevfs_urb* urb = asUrb(urbData);
     urb->status = 0;
     urb->actual_length = 0;
 
     if (urb->type == USBDEVFS_URB_TYPE_CONTROL && urb->endpoint == 0) {
-        answer_control(urb_data);
+        answerControl(urbData);
     } else if (urb->type == USBDEVFS_URB_TYPE_BULK && (urb->endpoint & 0x80) == 0) {
-        if (hold_urbs_) {
-            pending_.push_back({urb_data});
+        if (holdUrbs_) {
+            pending_.push_back({urbData});
             return umockdev_ioctl_client_complete(client, 0, 0);
         }
-        take_bulk_out(urb_data);
+        takeBulkOut(urbData);
     } else {
-        g_object_unref(urb_data);
+        g_object_unref(urbData);
         return umockdev_ioctl_client_complete(client, -1, EINVAL);
     }
-    done_.push_back({urb_data});
+    done_.push_back({urbData});
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void Sign::take_bulk_out(UMockdevIoctlData* urb_data)
+void Sign::takeBulkOut(UMockdevIoctlData* urbData)
 {
-    usbdevfs_urb* urb = as_urb(urb_data);
+    usbdevfs_urb* urb = asUrb(urbData);
     if (stalled_) {
         urb->status = -EPIPE;
         return;
@@ -321,62 +321,62 @@ void Sign::take_bulk_out(UMockdevIoctlData* urb_data)
     // A zero-length packet's URB carries no buffer at all.
     if (urb->buffer_length > 0) {
         UMockdevIoctlData* buffer
-            = resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
+            = resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
         if (!buffer) {
             urb->status = -EFAULT;
             return;
         }
-        urb = as_urb(urb_data);
+        urb = asUrb(urbData);
         bytes.assign(buffer->data, buffer->data + urb->buffer_length);
         g_object_unref(buffer);
     }
     std::size_t taken = bytes.size();
-    if (unplug_armed_) {
-        if (unplug_budget_ < taken) {
-            taken = unplug_budget_;
+    if (unplugArmed_) {
+        if (unplugBudget_ < taken) {
+            taken = unplugBudget_;
             urb->status = -ESHUTDOWN;
         }
-        unplug_budget_ -= taken;
-        gone_ = unplug_budget_ == 0;
+        unplugBudget_ -= taken;
+        gone_ = unplugBudget_ == 0;
     }
     urb->actual_length = static_cast<int>(taken);
 
     // What the endpoint sees: full packets, a short last one, or one empty packet.
-    const std::size_t size = description_.max_packet;
+    const std::size_t size = description_.maxPacket;
     for (std::size_t at = 0; at < taken; at += size) {
         std::size_t end = std::min(taken, at + size);
         packets_.push_back(
             {urb->endpoint, {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)}});
     }
-    bool explicit_end = (urb->flags & USBDEVFS_URB_ZERO_PACKET) && taken > 0 && taken % size == 0;
-    if ((taken == 0 && bytes.empty()) || (explicit_end && !gone_)) {
+    bool explicitEnd = (urb->flags & USBDEVFS_URB_ZERO_PACKET) && taken > 0 && taken % size == 0;
+    if ((taken == 0 && bytes.empty()) || (explicitEnd && !gone_)) {
         packets_.push_back({urb->endpoint, {}});
     }
 }
 
-void Sign::answer_control(UMockdevIoctlData* urb_data)
+void Sign::answerControl(UMockdevIoctlData* urbData)
 {
-    usbdevfs_urb* urb = as_urb(urb_data);
+    usbdevfs_urb* urb = asUrb(urbData);
     if (urb->buffer_length < 8) {
         urb->status = -EPIPE;
         return;
     }
     UMockdevIoctlData* buffer
-        = resolve(urb_data, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
+        = resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb->buffer_length));
     if (!buffer) {
         urb->status = -EFAULT;
         return;
     }
-    urb = as_urb(urb_data);
+    urb = asUrb(urbData);
     unsigned char* setup = buffer->data;
-    const int request_type = setup[0], request = setup[1], index = setup[2], type = setup[3];
+    const int requestType = setup[0], request = setup[1], index = setup[2], type = setup[3];
     const int wanted = setup[6] | (setup[7] << 8);
 
     // Only string descriptors are asked for: the language list and the serial number.
     std::vector<unsigned char> answer;
-    if (request_type == 0x80 && request == 6 && type == 3 && index == kLanguageIndex) {
+    if (requestType == 0x80 && request == 6 && type == 3 && index == languageIndex) {
         answer = {4, 3, 0x09, 0x04};
-    } else if (request_type == 0x80 && request == 6 && type == 3 && index == kSerialIndex) {
+    } else if (requestType == 0x80 && request == 6 && type == 3 && index == serialIndex) {
         answer = {static_cast<unsigned char>(2 + 2 * description_.serial.size()), 3};
         for (char c : description_.serial)
             answer.insert(answer.end(), {static_cast<unsigned char>(c), 0});
@@ -400,7 +400,7 @@ void Sign::discard(UMockdevIoctlClient* client)
         pending_.begin(), pending_.end(), [&](const Urb& urb) { return urb.data->client_addr == address; });
     if (it == pending_.end())
         return umockdev_ioctl_client_complete(client, -1, EINVAL);
-    as_urb(it->data)->status = -ENOENT;
+    asUrb(it->data)->status = -ENOENT;
     done_.push_back(*it);
     pending_.erase(it);
     umockdev_ioctl_client_complete(client, 0, 0);
@@ -435,7 +435,7 @@ Sign& Bus::attach(const SignDescription& description)
     return *signs_.back();
 }
 
-std::string Bus::root_dir() const
+std::string Bus::rootDir() const
 {
     gchar* dir = umockdev_testbed_get_root_dir(testbed_);
     std::string text = dir;

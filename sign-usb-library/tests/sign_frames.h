@@ -6,7 +6,7 @@
 
 namespace frames {
 
-inline std::vector<unsigned char> memory_configuration()
+inline std::vector<unsigned char> memoryConfiguration()
 {
     return {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x5A, 0x30, 0x30, 0x02, 0x45, 0x24, 0x41, 0x41, 0x55, 0x30, 0x37, 0x44,
         0x30, 0x46, 0x46, 0x46, 0x46, 0x04};
@@ -24,7 +24,7 @@ inline std::vector<unsigned char> text(const std::string& message, unsigned char
 }
 
 // A frame of exactly the given length (text frame padded with message bytes).
-inline std::vector<unsigned char> text_of_length(std::size_t length)
+inline std::vector<unsigned char> textOfLength(std::size_t length)
 {
     const std::size_t overhead = text("").size();
     return text(std::string(length - overhead, 'M'));

@@ -6,7 +6,7 @@
 
 namespace {
 
-void* must_find(void* handle, const char* name)
+void* mustFind(void* handle, const char* name)
 {
     void* symbol = dlsym(handle, name);
     if (!symbol) {
@@ -25,9 +25,9 @@ SignLibrary::SignLibrary()
         std::fprintf(stderr, "cannot load %s: %s\n", BETABRITE_LIBRARY_PATH, dlerror());
         std::abort();
     }
-    open_ = reinterpret_cast<float (*)()>(must_find(handle_, "USBBULK_Open"));
-    write_ = reinterpret_cast<float (*)(const char*, std::int32_t)>(must_find(handle_, "USBBULK_Write"));
-    close_ = reinterpret_cast<float (*)()>(must_find(handle_, "USBBULK_Close"));
+    open_ = reinterpret_cast<float (*)()>(mustFind(handle_, "USBBULK_Open"));
+    write_ = reinterpret_cast<float (*)(const char*, std::int32_t)>(mustFind(handle_, "USBBULK_Write"));
+    close_ = reinterpret_cast<float (*)()>(mustFind(handle_, "USBBULK_Close"));
 }
 
 SignLibrary::~SignLibrary() { dlclose(handle_); }

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-int listen_at(const std::string& path)
+int listenAt(const std::string& path)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -35,18 +35,18 @@ int listen_at(const std::string& path)
 // Reads every connection until the client closes it; one entry per connection.
 class Listener {
 public:
-    explicit Listener(const std::string& path, bool hang_up_at_once = false) : fd_(listen_at(path))
+    explicit Listener(const std::string& path, bool hangUpAtOnce = false) : fd_(listenAt(path))
     {
         if (fd_ < 0)
             return;
-        thread_ = std::thread([this, hang_up_at_once] {
+        thread_ = std::thread([this, hangUpAtOnce] {
             int client = accept(fd_, nullptr, nullptr);
             if (client < 0)
                 return;
             Bytes received;
             unsigned char buffer[512];
             ssize_t n;
-            while (!hang_up_at_once && (n = read(client, buffer, sizeof(buffer))) > 0) {
+            while (!hangUpAtOnce && (n = read(client, buffer, sizeof(buffer))) > 0) {
                 received.insert(received.end(), buffer, buffer + n);
             }
             close(client);
@@ -83,38 +83,38 @@ protected:
     {
         char pattern[] = "/tmp/betabrite-socket-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        path = dir + "/sign";
-        setenv("BETABRITE_SIGN_SOCKET", path.c_str(), 1);
+        dir_ = pattern;
+        path_ = dir_ + "/sign";
+        setenv("BETABRITE_SIGN_SOCKET", path_.c_str(), 1);
     }
     void TearDown() override
     {
-        library.close();
+        library_.close();
         unsetenv("BETABRITE_SIGN_SOCKET");
-        unlink(path.c_str());
-        rmdir(dir.c_str());
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
     }
 
-    SignLibrary library;
-    std::string dir;
-    std::string path;
+    SignLibrary library_;
+    std::string dir_;
+    std::string path_;
 };
 
 TEST_F(SocketTest, FramesArriveUnchangedInOneSession)
 {
-    Listener listener(path);
+    Listener listener(path_);
     ASSERT_TRUE(listener.listening());
-    Bytes first = frames::memory_configuration();
-    Bytes second = frames::text_of_length(128); // a whole number of USB packets adds nothing here
+    Bytes first = frames::memoryConfiguration();
+    Bytes second = frames::textOfLength(128); // a whole number of USB packets adds nothing here
 
     StderrCapture output;
-    ASSERT_EQ(library.open(), 1.0f);
-    EXPECT_EQ(library.open(), 1.0f);
-    EXPECT_EQ(library.write(first), 24.0f);
-    EXPECT_EQ(library.write(second), 128.0f);
-    EXPECT_EQ(library.write(nullptr, 5), 0.0f);
-    EXPECT_EQ(library.close(), 1.0f);
-    EXPECT_EQ(library.close(), 0.0f);
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(first), 24.0f);
+    EXPECT_EQ(library_.write(second), 128.0f);
+    EXPECT_EQ(library_.write(nullptr, 5), 0.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
+    EXPECT_EQ(library_.close(), 0.0f);
     EXPECT_EQ(output.text(), "");
 
     Bytes expected = first;
@@ -124,7 +124,7 @@ TEST_F(SocketTest, FramesArriveUnchangedInOneSession)
 
 struct Refusal {
     std::string name;
-    std::string socket_path; // relative to the test's folder unless absolute-looking
+    std::string socketPath; // relative to the test's folder unless absolute-looking
     std::string reason;
     friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 };
@@ -133,13 +133,13 @@ class SocketRefused : public SocketTest, public testing::WithParamInterface<Refu
 
 TEST_P(SocketRefused, OpenGivesZeroAndOneReason)
 {
-    std::string target = GetParam().socket_path.empty() ? path : GetParam().socket_path;
+    std::string target = GetParam().socketPath.empty() ? path_ : GetParam().socketPath;
     setenv("BETABRITE_SIGN_SOCKET", target.c_str(), 1);
 
     StderrCapture output;
-    EXPECT_EQ(library.open(), 0.0f);
-    EXPECT_EQ(library.write(frames::memory_configuration()), 0.0f);
-    EXPECT_EQ(library.close(), 0.0f);
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    EXPECT_EQ(library_.close(), 0.0f);
     std::string text = output.text();
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
@@ -153,15 +153,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused,
 
 TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram)
 {
-    Listener listener(path, /*hang_up_at_once=*/true);
+    Listener listener(path_, /*hang_up_at_once=*/true);
     ASSERT_TRUE(listener.listening());
-    ASSERT_EQ(library.open(), 1.0f);
+    ASSERT_EQ(library_.open(), 1.0f);
     listener.sessions(); // the peer is gone now
 
     StderrCapture output;
     // Without MSG_NOSIGNAL this would end the test run with SIGPIPE.
-    EXPECT_EQ(library.write(frames::text_of_length(100)), 0.0f);
-    EXPECT_EQ(library.close(), 1.0f);
+    EXPECT_EQ(library_.write(frames::textOfLength(100)), 0.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
     EXPECT_NE(output.text().find("stopped taking data"), std::string::npos) << output.text();
 }
 
@@ -169,7 +169,7 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to listen as another user";
-    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
 
@@ -179,7 +179,7 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
         // The kernel records the listener's credentials when it starts listening.
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
-        int fd = listen_at(path);
+        int fd = listenAt(path_);
         char ok = fd >= 0 ? 'y' : 'n';
         if (write(ready[1], &ok, 1) != 1)
             _exit(4);
@@ -195,7 +195,7 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
     ASSERT_EQ(ok, 'y');
 
     StderrCapture output;
-    EXPECT_EQ(library.open(), 0.0f);
+    EXPECT_EQ(library_.open(), 0.0f);
     std::string text = output.text();
     EXPECT_NE(text.find("refusing the emulated sign"), std::string::npos) << text;
     EXPECT_NE(text.find("uid 65534"), std::string::npos) << text;

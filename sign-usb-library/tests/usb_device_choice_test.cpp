@@ -10,7 +10,7 @@ struct Choice {
     std::string name;
     const char* setting; // nullptr: no choice made
     const char* value;
-    int expected_address;
+    int expectedAddress;
     friend void PrintTo(const Choice& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -27,19 +27,19 @@ TEST_P(TwoSigns, FramesGoToTheChosenSignOnly)
     earlier.address = 11;
     earlier.port = 1;
     earlier.serial = "A-0001";
-    mock::Sign& at12 = bus.attach(later);
-    mock::Sign& at11 = bus.attach(earlier);
+    mock::Sign& at12 = bus_.attach(later);
+    mock::Sign& at11 = bus_.attach(earlier);
     if (GetParam().setting)
         setenv(GetParam().setting, GetParam().value, 1);
 
     auto frame = frames::text("CHOSEN");
-    ASSERT_EQ(library.open(), 1.0f);
-    EXPECT_EQ(library.write(frame), static_cast<float>(frame.size()));
-    library.close();
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    library_.close();
 
-    mock::Sign& chosen = GetParam().expected_address == 11 ? at11 : at12;
-    mock::Sign& other = GetParam().expected_address == 11 ? at12 : at11;
-    EXPECT_EQ(chosen.bytes_to(0x02), frame);
+    mock::Sign& chosen = GetParam().expectedAddress == 11 ? at11 : at12;
+    mock::Sign& other = GetParam().expectedAddress == 11 ? at12 : at11;
+    EXPECT_EQ(chosen.bytesTo(0x02), frame);
     EXPECT_TRUE(other.packets().empty());
 }
 

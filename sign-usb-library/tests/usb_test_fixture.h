@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-inline void clear_sign_settings()
+inline void clearSignSettings()
 {
     for (const char* name :
         {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_TIMEOUT_MS"}) {
@@ -19,13 +19,13 @@ inline void clear_sign_settings()
 
 class UsbTest : public testing::Test {
 protected:
-    void SetUp() override { clear_sign_settings(); }
+    void SetUp() override { clearSignSettings(); }
     void TearDown() override
     {
-        library.close();
-        clear_sign_settings();
+        library_.close();
+        clearSignSettings();
     }
 
-    SignLibrary library;
-    mock::Bus bus;
+    SignLibrary library_;
+    mock::Bus bus_;
 };

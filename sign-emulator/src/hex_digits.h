@@ -7,7 +7,7 @@
 namespace signemu {
 
 // Reads ASCII hex digits (either case); nullopt unless every character is one.
-inline std::optional<std::uint32_t> parse_hex(std::string_view digits)
+inline std::optional<std::uint32_t> parseHex(std::string_view digits)
 {
     if (digits.empty() || digits.size() > 8)
         return std::nullopt;

@@ -15,24 +15,24 @@ struct Rgb {
 
 // The sign's colours are either one fixed value or an effect that the sign
 // varies by itself from character to character or over time.
-enum class ColourEffect { Fixed, Rainbow1, Rainbow2, ColourMix, Autocolour };
+enum class ColourEffect { fixed, rainbow1, rainbow2, colourMix, autocolour };
 
 struct Colour {
-    ColourEffect effect = ColourEffect::Autocolour;
+    ColourEffect effect = ColourEffect::autocolour;
     Rgb rgb{};
     bool operator==(const Colour&) const = default;
 
-    static Colour fixed(Rgb value) { return Colour{ColourEffect::Fixed, value}; }
+    static Colour fixed(Rgb value) { return Colour{ColourEffect::fixed, value}; }
 };
 
 // The one-character colour codes '1'..'9' and 'A'..'C'.
-std::optional<Colour> colour_from_code(char code);
+std::optional<Colour> colourFromCode(char code);
 
 // "#RRGGBB" for a fixed colour, the effect's name ("rainbow 1", ...) otherwise.
-std::string colour_name(const Colour& colour);
+std::string colourName(const Colour& colour);
 
 // The value an LED shows for a character of this colour: effects pick from
 // the palette by the character's place and the time, so they visibly cycle.
-Rgb colour_at(const Colour& colour, int char_index, long elapsed_ms);
+Rgb colourAt(const Colour& colour, int charIndex, long elapsedMs);
 
 } // namespace signemu

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "led_image.hpp"
+#include "led_image.h"
 
 namespace signemu::testing {
 
@@ -26,10 +26,10 @@ struct Picture {
         return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
     }
     // The LED at a matrix position, sampled at its centre.
-    Rgb led(int column, int row) const { return at(led_centre_x(column), led_centre_y(row)); }
+    Rgb led(int column, int row) const { return at(ledCentreX(column), ledCentreY(row)); }
 };
 
-inline bool read_png(const std::string& path, Picture& out)
+inline bool readPng(const std::string& path, Picture& out)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -43,13 +43,13 @@ inline bool read_png(const std::string& path, Picture& out)
 }
 
 // Every lit LED's colour, by column.
-inline std::map<int, std::set<std::string>> lit_columns(const Picture& picture)
+inline std::map<int, std::set<std::string>> litColumns(const Picture& picture)
 {
     std::map<int, std::set<std::string>> lit;
-    for (int column = 0; column < kMatrixColumns; ++column) {
-        for (int row = 0; row < kMatrixRows; ++row) {
+    for (int column = 0; column < matrixColumns; ++column) {
+        for (int row = 0; row < matrixRows; ++row) {
             const Rgb led = picture.led(column, row);
-            if (led == kUnlitColour)
+            if (led == unlitColour)
                 continue;
             char name[8];
             std::snprintf(name, sizeof name, "#%02X%02X%02X", led.r, led.g, led.b);
@@ -60,7 +60,7 @@ inline std::map<int, std::set<std::string>> lit_columns(const Picture& picture)
 }
 
 // "HELLO" held: 5 letters of 5 columns with a dark column between, centred from column 25.
-inline std::map<int, std::set<std::string>> hello_columns(const std::string& colour)
+inline std::map<int, std::set<std::string>> helloColumns(const std::string& colour)
 {
     std::map<int, std::set<std::string>> expected;
     for (int letter = 0; letter < 5; ++letter) {

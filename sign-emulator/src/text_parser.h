@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sign_memory.hpp"
+#include "sign_memory.h"
 
 namespace signemu {
 
@@ -16,6 +16,6 @@ struct ParsedText {
 // Reads a text file's data as the sign stores it: printable characters,
 // ESC position/mode sequences that start a page, colour codes, and other
 // control codes, which are noted and skipped.
-ParsedText parse_text_data(std::string_view data);
+ParsedText parseTextData(std::string_view data);
 
 } // namespace signemu

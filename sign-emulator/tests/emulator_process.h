@@ -24,7 +24,7 @@
 
 namespace signemu::testing {
 
-inline std::string read_file(const std::string& path)
+inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
@@ -55,15 +55,15 @@ class ChildProcess {
 public:
     // `environment` entries "NAME=value" are set, "NAME" alone is unset. Standard
     // input is /dev/null, standard output and error go to `output_path`.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& output_path,
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
         const std::vector<std::string>& environment = {})
-        : output_path_(output_path)
+        : outputPath_(outputPath)
     {
         pid_ = ::fork();
         if (pid_ == 0) {
             const int in = ::open("/dev/null", O_RDONLY);
             ::dup2(in, STDIN_FILENO);
-            const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
             for (const auto& entry : environment) {
@@ -87,39 +87,39 @@ public:
 
     ~ChildProcess()
     {
-        if (pid_ > 0 && !exit_status_) {
+        if (pid_ > 0 && !exitStatus_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
 
     pid_t pid() const { return pid_; }
-    std::string output() const { return read_file(output_path_); }
+    std::string output() const { return readFile(outputPath_); }
 
     // Waits until the program has printed its socket line; false if it never does.
-    bool wait_until_listening(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool waitUntilListening(std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (output().find("sign-emulator ready") != std::string::npos)
                 return true;
-            if (wait_for_exit(std::chrono::milliseconds(20)))
+            if (waitForExit(std::chrono::milliseconds(20)))
                 return false;
         }
         return false;
     }
 
     // The exit status, or nullopt if still running after `limit`.
-    std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        if (exit_status_)
-            return exit_status_;
+        if (exitStatus_)
+            return exitStatus_;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         do {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return exit_status_;
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return exitStatus_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } while (std::chrono::steady_clock::now() < deadline);
@@ -127,28 +127,28 @@ public:
     }
 
 private:
-    std::string output_path_;
+    std::string outputPath_;
     pid_t pid_ = -1;
-    std::optional<int> exit_status_;
+    std::optional<int> exitStatus_;
 };
 
 // The sign-emulator program built alongside the tests.
 class EmulatorProcess : public ChildProcess {
 public:
-    EmulatorProcess(const std::vector<std::string>& arguments, const std::string& output_path,
+    EmulatorProcess(const std::vector<std::string>& arguments, const std::string& outputPath,
         const std::vector<std::string>& environment = {})
-        : ChildProcess(SIGN_EMULATOR_PATH, arguments, output_path, environment)
+        : ChildProcess(SIGN_EMULATOR_PATH, arguments, outputPath, environment)
     {
     }
 };
 
 // Connects to the emulator's socket, sends `bytes` and closes; false if it cannot connect.
-inline bool send_to_sign(const std::string& socket_path, const std::string& bytes)
+inline bool sendToSign(const std::string& socketPath, const std::string& bytes)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return false;

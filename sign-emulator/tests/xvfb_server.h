@@ -18,29 +18,29 @@ class XvfbServer {
 public:
     XvfbServer()
     {
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0)
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
             // A test killed by its timeout must not leave its X server behind.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(pipe_fds[0]);
-            const std::string fd = std::to_string(pipe_fds[1]);
+            ::close(pipeFds[0]);
+            const std::string fd = std::to_string(pipeFds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x240x24", "-nolisten", "tcp",
                 "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        ::close(pipe_fds[1]);
+        ::close(pipeFds[1]);
         std::string number;
-        pollfd watched{pipe_fds[0], POLLIN, 0};
+        pollfd watched{pipeFds[0], POLLIN, 0};
         while (::poll(&watched, 1, 10000) > 0) {
             char c = 0;
-            if (::read(pipe_fds[0], &c, 1) != 1 || c == '\n')
+            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n')
                 break;
             number += c;
         }
-        ::close(pipe_fds[0]);
+        ::close(pipeFds[0]);
         if (!number.empty())
             display_ = ":" + number;
     }
@@ -63,7 +63,7 @@ private:
 };
 
 // Runs a shell command with DISPLAY set and a time limit; returns what it printed.
-inline std::string run_on_display(const std::string& display, const std::string& command)
+inline std::string runOnDisplay(const std::string& display, const std::string& command)
 {
     const std::string full = "DISPLAY=" + display + " timeout 10 sh -c '" + command + "' 2>&1";
     std::string output;

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "led_image.hpp"
+#include "led_image.h"
 
 struct SDL_Surface;
 
 namespace signemu {
 
-inline constexpr const char* kWindowCaption = "Emulated sign - sign-emulator";
+inline constexpr const char* windowCaption = "Emulated sign - sign-emulator";
 
 // The window that shows the LED matrix.
 class SdlDisplay {
@@ -21,7 +21,7 @@ public:
     bool open(int width, int height, std::string& error);
     void show(const Image& image);
     // Handles pending window events; false once the user closed the window.
-    bool pump_events();
+    bool pumpEvents();
 
 private:
     SDL_Surface* screen_ = nullptr;

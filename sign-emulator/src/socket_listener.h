@@ -9,7 +9,7 @@ namespace signemu {
 // $XDG_RUNTIME_DIR/sign-emulator.sock, or a private 0700 folder
 // /tmp/sign-emulator-<uid>/ that must be ours and not a symlink.
 // Returns nullopt and sets `error` if no safe place can be had.
-std::optional<std::string> default_socket_path(std::string& error);
+std::optional<std::string> defaultSocketPath(std::string& error);
 
 // A listening Unix stream socket, owner-only (0600), removed again on destruction.
 class SocketListener {
@@ -20,13 +20,13 @@ public:
     ~SocketListener();
 
     // A stale socket file is removed only if it is a socket, ours, and nobody answers on it.
-    bool listen_on(const std::string& path, std::string& error);
+    bool listenOn(const std::string& path, std::string& error);
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
     // Accepts one connection. Returns its fd, or -1 with `error` set; a peer of
     // another user (not root) is refused: its connection closed, `error` says who.
-    int accept_peer(std::string& error);
+    int acceptPeer(std::string& error);
 
 private:
     int fd_ = -1;

@@ -7,6 +7,6 @@ namespace signemu {
 
 // Writes the bytes beside `path` and renames them into place, so a reader
 // never sees half a file. On failure sets `error` and leaves no stray file.
-bool replace_file(const std::string& path, std::string_view bytes, std::string& error);
+bool replaceFile(const std::string& path, std::string_view bytes, std::string& error);
 
 } // namespace signemu

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "colour.hpp"
+#include "colour.h"
 
 namespace signemu {
 
-enum class FileType { Text, String, Dots };
+enum class FileType { text, string, dots };
 
 struct TextChar {
     char ch = ' '; // printable ASCII only
@@ -24,11 +24,11 @@ struct Page {
 
 struct MemoryFile {
     char label = 'A';
-    FileType type = FileType::Text;
+    FileType type = FileType::text;
     bool locked = false;
     unsigned size = 0; // bytes for text and string files; rows*256+columns for dots
-    std::string start_time = "FF";
-    std::string stop_time = "FF";
+    std::string startTime = "FF";
+    std::string stopTime = "FF";
     std::vector<Page> pages;
 };
 
@@ -39,15 +39,15 @@ struct SignMemory {
 
     // At power-on the sign has one small text file A, so a plain text write
     // shows something even before anyone configures memory.
-    static SignMemory power_on();
+    static SignMemory powerOn();
 };
 
-inline constexpr unsigned kPowerOnFileASize = 256;
+inline constexpr unsigned powerOnFileASize = 256;
 
-std::string file_type_name(FileType type);
-std::string position_name(char position);
-std::string mode_name(const std::string& mode);
+std::string fileTypeName(FileType type);
+std::string positionName(char position);
+std::string modeName(const std::string& mode);
 // The page's characters as plain text.
-std::string page_text(const Page& page);
+std::string pageText(const Page& page);
 
 } // namespace signemu

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "sign_memory.hpp"
+#include "sign_memory.h"
 
 namespace signemu {
 
 // The sign's own type code: a full-matrix sign. "Z" (all signs) is accepted too.
-inline constexpr char kOwnTypeCode = '^';
+inline constexpr char ownTypeCode = '^';
 
 // Reads a byte stream the way the sign reads its input line: sync NULs, SOH,
 // type code, address, then STX-separated commands until EOT, each optionally
@@ -20,45 +20,45 @@ class FrameDecoder {
 public:
     using Log = std::function<void(const std::string&)>;
 
-    FrameDecoder(SignMemory& memory, Log log, unsigned own_address = 0);
+    FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress = 0);
 
     void feed(std::string_view bytes);
     // The connection ended: anything unfinished is reported and dropped.
-    void end_of_stream();
+    void endOfStream();
 
     // Frames addressed to this sign that reached their EOT.
-    unsigned long frames_completed() const { return frames_completed_; }
+    unsigned long framesCompleted() const { return framesCompleted_; }
     // Bumped whenever the memory's contents change.
-    unsigned long memory_changes() const { return memory_changes_; }
+    unsigned long memoryChanges() const { return memoryChanges_; }
 
 private:
-    enum class State { Idle, TypeCode, Address, ExpectStx, Command, Checksum, AfterChecksum, SkipToEot };
+    enum class State { idle, typeCode, address, expectStx, command, checksum, afterChecksum, skipToEot };
 
-    void on_byte(char byte);
-    void start_frame();
-    void begin_command();
-    void end_frame();
-    void check_address();
-    void verify_checksum();
-    void report_stray_bytes();
+    void onByte(char byte);
+    void startFrame();
+    void beginCommand();
+    void endFrame();
+    void checkAddress();
+    void verifyChecksum();
+    void reportStrayBytes();
 
     void execute(std::string_view command);
-    void write_text(std::string_view body);
-    void special_function(std::string_view body);
-    void configure_memory(std::string_view entries);
+    void writeText(std::string_view body);
+    void specialFunction(std::string_view body);
+    void configureMemory(std::string_view entries);
 
     SignMemory& memory_;
     Log log_;
-    unsigned own_address_;
-    State state_ = State::Idle;
-    char type_code_ = 0;
+    unsigned ownAddress_;
+    State state_ = State::idle;
+    char typeCode_ = 0;
     std::string address_;
     std::string command_;
-    std::string checksum_digits_;
+    std::string checksumDigits_;
     unsigned sum_ = 0;
-    std::size_t stray_bytes_ = 0;
-    unsigned long frames_completed_ = 0;
-    unsigned long memory_changes_ = 0;
+    std::size_t strayBytes_ = 0;
+    unsigned long framesCompleted_ = 0;
+    unsigned long memoryChanges_ = 0;
 };
 
 } // namespace signemu

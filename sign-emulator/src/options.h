@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace signemu {
+
+struct Options {
+    std::string socketPath; // empty: the default place
+    unsigned address = 0;   // this sign's address, 00..FF
+    bool headless = false;
+    std::string stateJsonPath;
+    std::string snapshotPath;
+    unsigned long exitAfter = 0; // 0: run until a signal
+    bool help = false;
+};
+
+// Exit statuses, documented in --help.
+inline constexpr int exitOk = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+// Parses the command line; nullopt with `error` set on bad input.
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+std::string usageText();
+
+} // namespace signemu
