@@ -12,7 +12,7 @@
 #include "console/terminal_console.h"
 #include "console/window_report_console.h"
 #include "platform/process_end.h"
-#include "run/exit_status.h"
+#include "common/exit_status.h"
 
 namespace {
 

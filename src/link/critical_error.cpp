@@ -5,7 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/process_end.h"
 #include "platform/stop_signals.h"
-#include "run/exit_status.h"
+#include "common/exit_status.h"
 
 const char* criticalErrorText(CriticalError error)
 {

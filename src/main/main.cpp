@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 {
     platform::changeToExecutableFolder();
     platform::surviveBrokenPipes();
-    platform::raiseStopOnSignals(requests);
+    platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
 
     // The shell has already split the command line: the arguments are the
     // tokens, with the program's own path first.

@@ -4,14 +4,14 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "common/exit_status.h"
 #include "platform/message_box.h"
-#include "run/exit_status.h"
 
 namespace platform {
 
 namespace {
 
-RunRequests* signalledRequests = nullptr;
+std::atomic<StopSignalHandler> stopHandler{nullptr};
 std::atomic<bool> endAtOnce{false};
 
 extern "C" void onStopSignal(int signalNumber)
@@ -20,18 +20,17 @@ extern "C" void onStopSignal(int signalNumber)
         closeErrorBoxFromSignalHandler();
         _exit(exit_status::forSignal(signalNumber));
     }
-    // Only lock-free atomic stores: safe inside a signal handler.
-    signalledRequests->stopSignal.store(signalNumber);
-    signalledRequests->stop.store(true);
-    signalledRequests->end.store(true);
+    if (const StopSignalHandler handler = stopHandler.load()) {
+        handler(signalNumber);
+    }
 }
 
 } // namespace
 
-void raiseStopOnSignals(RunRequests& requests)
+void raiseStopOnSignals(StopSignalHandler handler)
 {
-    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-    signalledRequests = &requests;
+    static_assert(std::atomic<StopSignalHandler>::is_always_lock_free);
+    stopHandler.store(handler);
 
     struct sigaction action {};
     action.sa_handler = onStopSignal;

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "run/run_requests.h"
-
 namespace platform {
 
-// SIGINT and SIGTERM raise the stop request (and the end request, so a window
-// console shuts down too) and record which signal did it. The run then ends
-// at its next check; a library call in progress is never cut short.
-void raiseStopOnSignals(RunRequests& requests);
+// Called from the signal handler with the signal's number: it may only do
+// what is safe there (lock-free atomic stores).
+using StopSignalHandler = void (*)(int signalNumber);
+
+// SIGINT and SIGTERM call `handler`, which raises the run's stop request.
+// The run then ends at its next check; a library call in progress is never
+// cut short.
+void raiseStopOnSignals(StopSignalHandler handler);
 
 // From now on a stop signal ends the process at once, as the shell reports a
 // program killed by it: for when the run has nothing left to finish and only

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/byte_string.h"
-#include "run/display_properties.h"
+#include "protocol/display_properties.h"
 
 // The two frames sent to the sign, in the simplest form of its protocol:
 // sync NULs, a header addressing every sign, one command, EOT. No checksum.

@@ -2,8 +2,8 @@
 
 #include "protocol/sign_frames.h"
 #include "run/banner.h"
-#include "run/display_properties.h"
-#include "run/exit_status.h"
+#include "protocol/display_properties.h"
+#include "common/exit_status.h"
 
 namespace {
 

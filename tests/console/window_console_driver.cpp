@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         }
     }
 
-    platform::raiseStopOnSignals(requests);
+    platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
     if (!windowCanBeSeen()) {
         std::fprintf(stderr, "no window can be seen here\n");
         return 3;
