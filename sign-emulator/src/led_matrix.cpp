@@ -47,14 +47,13 @@ LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
     LedFrame frame;
     if (elapsedMs < 0)
         elapsedMs = 0;
-    if (animation == Animation::firstFrameHeld) {
-        drawText(frame, page, heldLeft(page), elapsedMs);
-    } else if (page.mode == "a") {
+    const bool moving = animation != Animation::firstFrameHeld;
+    if (moving && page.mode == "a") {
         // Enters at the right edge, leaves at the left, then starts again.
         const long cycle = textWidth(page) + matrixColumns;
         const long offset = (elapsedMs / rotateStepMs) % (cycle > 0 ? cycle : 1);
         drawText(frame, page, matrixColumns - static_cast<int>(offset), elapsedMs);
-    } else if (page.mode == "c") {
+    } else if (moving && page.mode == "c") {
         if ((elapsedMs / flashHalfPeriodMs) % 2 == 0)
             drawText(frame, page, heldLeft(page), elapsedMs);
     } else {

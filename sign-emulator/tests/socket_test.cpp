@@ -1,6 +1,7 @@
 // The real program as a script meets it: its socket, its exit statuses, its
 // signals, and who may talk to it.
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -86,7 +87,8 @@ void staleSocket(const std::string& path, const TempFolder&)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        std::perror("bind");
     ::close(fd); // the file stays, nobody listens: what a crashed emulator leaves
 }
 void plainFile(const std::string& path, const TempFolder&) { std::ofstream(path) << "keep me"; }

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+// umockdev's own type names, declared ahead so its GLib headers stay out of the tests.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 typedef struct _UMockdevIoctlData UMockdevIoctlData;
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace mock {
 

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused,
 
 TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram)
 {
-    Listener listener(path_, /*hang_up_at_once=*/true);
+    Listener listener(path_, /*hangUpAtOnce=*/true);
     ASSERT_TRUE(listener.listening());
     ASSERT_EQ(library_.open(), 1.0f);
     listener.sessions(); // the peer is gone now

@@ -63,7 +63,7 @@ TEST_P(OpenFails, ResultZeroWithOneReasonAndLaterCallsAreQuiet)
     EXPECT_EQ(laterOutput.text(), "");
 }
 
-mock::SignDescription with(std::function<void(mock::SignDescription&)> change)
+mock::SignDescription with(const std::function<void(mock::SignDescription&)>& change)
 {
     mock::SignDescription description;
     change(description);

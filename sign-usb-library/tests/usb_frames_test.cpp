@@ -11,6 +11,7 @@ using Bytes = std::vector<unsigned char>;
 std::vector<std::size_t> packetSizes(const std::vector<mock::Packet>& packets)
 {
     std::vector<std::size_t> sizes;
+    sizes.reserve(packets.size());
     for (const auto& packet : packets)
         sizes.push_back(packet.bytes.size());
     return sizes;

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <thread>
 
+#include "common/exit_status.h"
 #include "console/bell_tone.h"
 #include "console/key_commands.h"
 #include "console/sdl_window.h"
 #include "console/terminal_console.h"
 #include "console/window_report_console.h"
 #include "platform/process_end.h"
-#include "common/exit_status.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "common/exit_status.h"
 #include "platform/message_box.h"
 #include "platform/process_end.h"
 #include "platform/stop_signals.h"
-#include "common/exit_status.h"
 
 const char* criticalErrorText(CriticalError error)
 {

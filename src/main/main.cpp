@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     // The shell has already split the command line: the arguments are the
     // tokens, with the program's own path first.
     std::vector<ByteString> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
     for (int index = 0; index < argc; ++index) {
         arguments.emplace_back(argv[index]);
     }

@@ -1,9 +1,9 @@
 #include "run/main_sequence.h"
 
+#include "common/exit_status.h"
+#include "protocol/display_properties.h"
 #include "protocol/sign_frames.h"
 #include "run/banner.h"
-#include "protocol/display_properties.h"
-#include "common/exit_status.h"
 
 namespace {
 

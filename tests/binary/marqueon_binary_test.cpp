@@ -90,7 +90,7 @@ protected:
         return options;
     }
 
-    ProcessResult run(std::vector<std::string> arguments, std::map<std::string, std::string> settings = {}) const
+    ProcessResult run(std::vector<std::string> arguments, const std::map<std::string, std::string>& settings = {}) const
     {
         ProcessOptions runOptions = options(std::move(arguments));
         for (const auto& [name, value] : settings) {

@@ -37,6 +37,7 @@ int spawn(const std::vector<std::string>& arguments, int keepFd, const std::stri
             setenv("DISPLAY", display.c_str(), 1);
         }
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const auto& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
