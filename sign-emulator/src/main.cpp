@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_sign.h"
 #include "byte_escape.h"
 #include "frame_decoder.h"
 #include "led_image.h"
@@ -118,6 +119,7 @@ int run(const Options& options)
         + (display ? "window open" : "headless"));
     writeOutputs(options, memory);
 
+    signemu::BusySign busySign(std::chrono::milliseconds(options.busyAfterConfigMs), logLine);
     Session session;
     unsigned long connections = 0;
     unsigned long changesSeen = 0;
@@ -153,7 +155,7 @@ int run(const Options& options)
                 logLine("connection opened");
                 session.fd = peer;
                 session.lastHeard = Clock::now();
-                session.decoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
+                session.decoder = std::make_unique<signemu::FrameDecoder>(memory, busySign.watching(), options.address);
             }
         } else if (ready > 0) {
             char buffer[4096];
@@ -161,7 +163,8 @@ int run(const Options& options)
             if (count > 0) {
                 session.lastHeard = Clock::now();
                 const unsigned long framesBefore = session.decoder->framesCompleted();
-                session.decoder->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+                busySign.feed(
+                    *session.decoder, std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
                 if (session.decoder->framesCompleted() != framesBefore)
                     writeOutputs(options, memory);
             } else if (count == 0 || errno != EINTR) {

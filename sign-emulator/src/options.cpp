@@ -75,6 +75,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
             options.exitAfter = *count;
+        } else if (argument == "--busy-after-config") {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto milliseconds = parseCount(*text);
+            if (!milliseconds || *milliseconds > 60000) {
+                error = "--busy-after-config takes milliseconds from 0 to 60000, not '" + escapeBytes(*text) + "'";
+                return std::nullopt;
+            }
+            options.busyAfterConfigMs = *milliseconds;
         } else {
             error = "unknown argument '" + escapeBytes(argument) + "'";
             return std::nullopt;
@@ -87,6 +97,7 @@ std::string usageText()
 {
     return "usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
+           "                     [--busy-after-config MS]\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
            "shows it in a window (or, with --headless, only in its log).\n"
@@ -99,6 +110,9 @@ std::string usageText()
            "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
            "                      after each transmission\n"
            "  --exit-after N      end after N connections\n"
+           "  --busy-after-config MS\n"
+           "                      lose (and log) input for MS milliseconds after a memory\n"
+           "                      configuration, as a real sign does (default 0: off)\n"
            "\n"
            "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
            "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n";
