@@ -98,7 +98,8 @@ void runMainSequence(const ByteString& commandLineText, ReportConsole& console, 
     script.check();
     script.print("string built.  write string to sign");
     script.print(bbString);
-    writeFrame(library, bbString);
+    // A failed write changes nothing in the script; it only decides the exit status.
+    bool allWritten = writeFrame(library, bbString);
     script.check();
     script.print("string write complete");
 
@@ -106,7 +107,7 @@ void runMainSequence(const ByteString& commandLineText, ReportConsole& console, 
     bbString = buildTextFrame(syncPrefix, properties);
     script.check();
     script.print("Write bbString = ", bbString);
-    writeFrame(library, bbString);
+    allWritten = writeFrame(library, bbString) && allWritten;
     script.check();
 
     // 22-25.
@@ -114,5 +115,9 @@ void runMainSequence(const ByteString& commandLineText, ReportConsole& console, 
     script.print("");
     closeLink(library);
     script.check();
-    console.endRun(linkOpen ? exit_status::sent : exit_status::openFailed);
+    if (!linkOpen) {
+        console.endRun(exit_status::openFailed);
+    } else {
+        console.endRun(allWritten ? exit_status::sent : exit_status::writeFailed);
+    }
 }
