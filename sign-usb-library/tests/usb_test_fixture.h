@@ -11,15 +11,26 @@
 
 inline void clearSignSettings()
 {
-    for (const char* name :
-        {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_TIMEOUT_MS"}) {
+    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL",
+             "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"}) {
         unsetenv(name);
     }
 }
 
+// Pauses between writes are the subject of their own tests; elsewhere they only cost time.
+inline void withoutPauses()
+{
+    setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+    setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
+}
+
 class UsbTest : public testing::Test {
 protected:
-    void SetUp() override { clearSignSettings(); }
+    void SetUp() override
+    {
+        clearSignSettings();
+        withoutPauses();
+    }
     void TearDown() override
     {
         library_.close();
