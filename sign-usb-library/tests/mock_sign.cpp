@@ -157,6 +157,11 @@ void Sign::busErrorsUntilReset()
     busErrors_ = true;
     faultEndsWithReset_ = true;
 }
+void Sign::comesBackNewAfterReset()
+{
+    std::lock_guard lock(mutex_);
+    resetEndsHandle_ = true;
+}
 void Sign::claimedElsewhere()
 {
     std::lock_guard lock(mutex_);
@@ -305,6 +310,11 @@ void Sign::handle(UMockdevIoctlClient* client)
             holdUrbs_ = false;
             busErrors_ = false;
             faultEndsWithReset_ = false;
+        }
+        if (resetEndsHandle_) {
+            resetEndsHandle_ = false;
+            claimed_ = false;
+            return umockdev_ioctl_client_complete(client, -1, ENODEV);
         }
         return umockdev_ioctl_client_complete(client, 0, 0);
     }

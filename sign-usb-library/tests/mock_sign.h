@@ -57,6 +57,7 @@ public:
     // Until the next device reset: bulk OUT URBs stay pending (silent) or fail with a bus error.
     void silentUntilReset();
     void busErrorsUntilReset();
+    void comesBackNewAfterReset(); // the next reset ends the device's handle, as a re-enumeration does
 
     std::vector<Packet> packets() const;
     std::vector<unsigned char> bytesTo(std::uint8_t endpoint) const;
@@ -96,6 +97,7 @@ private:
     bool holdUrbs_ = false;
     bool busErrors_ = false;
     bool faultEndsWithReset_ = false;
+    bool resetEndsHandle_ = false;
     int resets_ = 0;
     bool busy_ = false;
     bool refuseDetach_ = false;

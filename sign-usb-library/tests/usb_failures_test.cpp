@@ -197,6 +197,7 @@ struct Recovery {
     std::string name;
     std::function<void(mock::Sign&)> fault;
     std::string firstLine;
+    std::string secondLine = "the sign at /dev/bus/usb/001/011 was reset; sending the frame once more";
     friend void PrintTo(const Recovery& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -222,9 +223,7 @@ TEST_P(FirstTransferFails, OneResetAndOneRetryDeliverTheFrame)
     EXPECT_EQ(sign.resets(), 1);
     std::string text = output.text();
     expectReasons(text, 2, GetParam().firstLine);
-    EXPECT_NE(text.find("betabriteusb: the sign at /dev/bus/usb/001/011 was reset; sending the frame once more\n"),
-        std::string::npos)
-        << text;
+    EXPECT_NE(text.find("\nbetabriteusb: " + GetParam().secondLine + "\n"), std::string::npos) << text;
     Bytes both = frame;
     both.insert(both.end(), next.begin(), next.end());
     EXPECT_EQ(sign.bytesTo(0x02), both);
@@ -235,7 +234,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstTransferFails,
     testing::Values(Recovery{"Silent", [](mock::Sign& s) { s.silentUntilReset(); },
                         "the sign did not take the first frame within 300 ms (0 of 29 bytes sent); resetting it"},
         Recovery{"BusErrors", [](mock::Sign& s) { s.busErrorsUntilReset(); },
-            "writing the first frame failed (LIBUSB_ERROR_IO, 0 of 29 bytes sent); resetting the sign"}),
+            "writing the first frame failed (LIBUSB_ERROR_IO, 0 of 29 bytes sent); resetting the sign"},
+        // The handle dies with the reset: the sign is looked for again on its port and claimed anew.
+        Recovery{"ComesBackNew",
+            [](mock::Sign& s) {
+                s.silentUntilReset();
+                s.comesBackNewAfterReset();
+            },
+            "the sign did not take the first frame within 300 ms (0 of 29 bytes sent); resetting it",
+            "the sign came back at /dev/bus/usb/001/011 after the reset; sending the frame once more"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(UsbTest, OnlyTheFirstTransferOfALinkIsRetried)
