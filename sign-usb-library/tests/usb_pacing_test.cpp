@@ -41,10 +41,7 @@ TEST_P(Pacing, TheSecondWriteWaitsForItsTurn)
 {
     for (auto [name, value] : {std::pair{"BETABRITE_SIGN_GAP_MS", GetParam().gapMs},
              std::pair{"BETABRITE_SIGN_SETTLE_MS", GetParam().settleMs}}) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        setenv(name, value ? value : "", 1); // empty: the default (see clearSignSettings)
     }
     mock::Sign& sign = bus_.attach();
     const Bytes& first = GetParam().first;
