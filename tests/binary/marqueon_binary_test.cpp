@@ -1,6 +1,7 @@
 // The real program, run as a user runs it, against the stand-in sign library
 // loaded through the real loader.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -205,32 +206,59 @@ INSTANTIATE_TEST_SUITE_P(Results, MarqueonOpen,
 
 struct MissingCase {
     const char* name;
-    const char* variant; // nullptr: no library at all
+    const char* variant; // nullptr: no library at all; "junk": a file that is no library
     const char* message;
+    // The line after the message, with {root} standing for the test's folder.
+    const char* advice;
 };
 
 class MarqueonMissing : public Marqueon, public testing::WithParamInterface<MissingCase> {};
 
+std::string replaceRoot(std::string text, const fs::path& root)
+{
+    const std::string mark = "{root}";
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        text.replace(at, mark.size(), root.string());
+    }
+    return text;
+}
+
 // A missing library or entry point ends the run before anything is reported
-// and before any call reaches the library.
+// and before any call reaches the library. After the message kept as it is,
+// one more line says which file, where it was looked for, or which entry
+// point is missing.
 TEST_P(MarqueonMissing, IsACriticalErrorBeforeAnyReport)
 {
-    if (GetParam().variant != nullptr) {
-        placeLibraryBesideProgram(GetParam().variant);
+    const std::string variant = GetParam().variant != nullptr ? GetParam().variant : "";
+    if (variant == "junk") {
+        std::ofstream(root_ / "bin" / "libbetabriteusb.so") << "not a library";
+    } else if (!variant.empty()) {
+        placeLibraryBesideProgram(variant);
     }
-    const ProcessResult result = run({"Hello"});
+    fs::create_directories(root_ / "elsewhere");
+    const ProcessResult result = run({"Hello"}, {{"LD_LIBRARY_PATH", (root_ / "elsewhere").string()}});
 
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().message + "\n");
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], std::string("Critical Error: ") + GetParam().message);
+    EXPECT_THAT(lines[1], testing::StartsWith(replaceRoot(GetParam().advice, root_)));
     EXPECT_TRUE(calls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarqueonMissing,
-    testing::Values(MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
-        MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
-        MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library"},
-        MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+    testing::Values(
+        MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file",
+            "marqueon: libbetabriteusb.so (or libbetabriteusb.so.1) is not in {root}/elsewhere, {root}/bin, "},
+        MissingCase{"NotALibrary", "junk", "Cannot find dynamic library file",
+            "marqueon: cannot load the sign library: {root}/bin/libbetabriteusb.so: "},
+        MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Open "},
+        MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Close "},
+        MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Write "}),
     [](const auto& info) { return info.param.name; });
 
 // Where the library is found: the program's own folder, the lib folder of an
@@ -241,16 +269,20 @@ TEST_F(Marqueon, FindsTheLibraryWhereverTheLoaderLooks)
         const char* name;
         fs::path folder;
         bool throughSearchPath;
+        const char* fileName;
     };
     const Placement placements[] = {
-        {"own folder", root_ / "bin", false},
-        {"installed lib folder", root_ / "lib", false},
-        {"search path", root_ / "elsewhere", true},
+        {"own folder", root_ / "bin", false, "libbetabriteusb.so"},
+        {"installed lib folder", root_ / "lib", false, "libbetabriteusb.so"},
+        {"search path", root_ / "elsewhere", true, "libbetabriteusb.so"},
+        // A runtime-only install: the SONAME without the bare-name link.
+        {"SONAME in the lib folder", root_ / "lib", false, "libbetabriteusb.so.1"},
+        {"SONAME on the search path", root_ / "elsewhere", true, "libbetabriteusb.so.1"},
     };
     for (const auto& placement : placements) {
         SCOPED_TRACE(placement.name);
-        fs::remove_all(placement.folder / "libbetabriteusb.so");
         placeLibrary("complete", placement.folder);
+        fs::rename(placement.folder / "libbetabriteusb.so", placement.folder / placement.fileName);
         fs::remove(log_);
         std::map<std::string, std::string> settings;
         if (placement.throughSearchPath) {
@@ -258,7 +290,7 @@ TEST_F(Marqueon, FindsTheLibraryWhereverTheLoaderLooks)
         }
         EXPECT_EQ(run({"x"}, settings).exitStatus, 0);
         EXPECT_EQ(calls().size(), 4u);
-        fs::remove(placement.folder / "libbetabriteusb.so");
+        fs::remove(placement.folder / placement.fileName);
     }
 }
 
