@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -101,7 +103,11 @@ TEST_P(CriticalErrorBox, ShowsAboveTheReportWindowAndWaitsForOk)
     const auto result = marqueon.wait();
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().text + "\n");
+    // The message as the box shows it, then the line that says what to do.
+    const std::string first = std::string("Critical Error: ") + GetParam().text + "\n";
+    EXPECT_EQ(result.err.substr(0, first.size()), first);
+    EXPECT_EQ(result.err.substr(first.size(), 10), "marqueon: ");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
 // A caller's stop does not wait for somebody to click OK.
