@@ -82,6 +82,23 @@ protected:
     fs::path folder_;
 };
 
+// A bell byte on a machine without sound: the tone is skipped and the sound
+// library's complaints about the missing device stay off standard error.
+TEST_F(WindowRun, BellWithoutASoundDeviceLeavesStandardErrorQuiet)
+{
+    VirtualDisplay display;
+    ProcessOptions options = marqueon(&display, 0);
+    options.arguments = {(folder_ / "marqueon").string(), "Ring\aRing"};
+    options.environment["SDL_AUDIODRIVER"] = "alsa";
+    // No such device even where the machine has sound.
+    options.environment["ALSA_CARD"] = "NoSuchCard";
+    const auto result = test_support::runProcess(options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(calls(), wholeRun);
+}
+
 struct StopCase {
     const char* name;
     std::string keys;  // pressed in the window, or
