@@ -205,9 +205,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sign-emulator: %s\n\n%s", error.c_str(), signemu::usageText().c_str());
         return signemu::exitUsage;
     }
-    if (options->help) {
-        std::fputs(signemu::usageText().c_str(), stdout);
-        return signemu::exitOk;
+    if (options->help || options->version) {
+        const std::string text = options->help ? signemu::usageText() : signemu::versionText();
+        // GNU style: the text on standard output, and a failure to write it
+        // (a closed or full output) is an error.
+        const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? signemu::exitOk : signemu::exitFailure;
     }
     return run(*options);
 }
