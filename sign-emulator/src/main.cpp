@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 // sender cannot keep the sign from everyone else.
 constexpr auto idleLimit = std::chrono::seconds(60);
 constexpr int frameIntervalMs = 33;
+// Large reads keep a fast sender's bytes flowing with few system calls.
+constexpr std::size_t readChunk = 64 * 1024;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -122,6 +125,12 @@ int run(const Options& options)
     unsigned long connections = 0;
     unsigned long changesSeen = 0;
     auto shownSince = Clock::now();
+    // The picture on the window: redrawn only when the sign's memory changed,
+    // the page's picture moves on, or the window was uncovered, and never more
+    // often than the frame rate, so a streaming sender is not slowed by drawing.
+    bool pictureStale = true;
+    Clock::time_point lastDrawn{};
+    long nextChange = -1; // ms after shownSince; -1 while the picture holds still
 
     const auto endSession = [&](const std::string& why) {
         session.decoder->endOfStream();
@@ -133,18 +142,49 @@ int run(const Options& options)
         ++connections;
     };
 
+    const auto msUntil = [](Clock::time_point when) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    };
+    const auto drawNow = [&] {
+        const auto now = Clock::now();
+        signemu::LedFrame frame;
+        nextChange = -1;
+        if (const auto* page = signemu::pageOnShow(memory)) {
+            const long elapsed
+                = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
+            frame = signemu::renderPage(*page, elapsed);
+            nextChange = signemu::nextChangeMs(*page, elapsed);
+        }
+        display->show(signemu::drawLeds(frame));
+        lastDrawn = now;
+        pictureStale = false;
+    };
+
+    std::vector<char> buffer(readChunk);
     while (!stopRequested) {
         if (options.exitAfter != 0 && connections >= options.exitAfter)
             break;
-        pollfd watched{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0};
-        const int timeout = display ? frameIntervalMs : 1000;
-        const int ready = ::poll(&watched, 1, timeout);
+        int timeout = 1000;
+        if (display) {
+            const auto frameDue = lastDrawn + std::chrono::milliseconds(frameIntervalMs);
+            if (pictureStale)
+                timeout = msUntil(frameDue);
+            else if (nextChange >= 0)
+                timeout = msUntil(std::max(frameDue, shownSince + std::chrono::milliseconds(nextChange)));
+            if (display->eventDescriptor() < 0)
+                timeout = std::min(timeout, frameIntervalMs);
+        }
+        pollfd watched[2] = {{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0},
+            {display ? display->eventDescriptor() : -1, POLLIN, 0}};
+        const int ready = ::poll(watched, 2, timeout);
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
         }
+        const bool input = ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 
-        if (ready > 0 && session.fd < 0) {
+        if (input && session.fd < 0) {
             const int peer = listener.acceptPeer(error);
             if (peer < 0) {
                 logLine(error);
@@ -155,13 +195,12 @@ int run(const Options& options)
                 session.lastHeard = Clock::now();
                 session.decoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
             }
-        } else if (ready > 0) {
-            char buffer[4096];
-            const ssize_t count = ::read(session.fd, buffer, sizeof buffer);
+        } else if (input) {
+            const ssize_t count = ::read(session.fd, buffer.data(), buffer.size());
             if (count > 0) {
                 session.lastHeard = Clock::now();
                 const unsigned long framesBefore = session.decoder->framesCompleted();
-                session.decoder->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+                session.decoder->feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
                 if (session.decoder->framesCompleted() != framesBefore)
                     writeOutputs(options, memory);
             } else if (count == 0 || errno != EINTR) {
@@ -174,19 +213,29 @@ int run(const Options& options)
         if (session.decoder && session.decoder->memoryChanges() != changesSeen) {
             changesSeen = session.decoder->memoryChanges();
             shownSince = Clock::now();
+            pictureStale = true;
         }
 
         if (display) {
-            if (!display->pumpEvents()) {
+            const bool windowEvents = display->eventDescriptor() < 0 || (watched[1].revents & POLLIN) != 0;
+            if (windowEvents && !display->pumpEvents()) {
                 logLine("window closed");
                 break;
             }
-            signemu::LedFrame frame;
-            if (const auto* page = signemu::pageOnShow(memory)) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
-                frame = signemu::renderPage(*page, static_cast<long>(elapsed.count()));
+            const auto now = Clock::now();
+            if (display->exposed())
+                pictureStale = true;
+            if (!pictureStale && nextChange >= 0 && now - shownSince >= std::chrono::milliseconds(nextChange))
+                pictureStale = true;
+            if (pictureStale && now - lastDrawn >= std::chrono::milliseconds(frameIntervalMs)) {
+                drawNow();
+                // Drawing reads the window's connection too: take what it queued
+                // now, or it would wait unseen until the next event arrives.
+                if (!display->pumpEvents()) {
+                    logLine("window closed");
+                    break;
+                }
             }
-            display->show(signemu::drawLeds(frame));
         }
     }
     if (session.fd >= 0)

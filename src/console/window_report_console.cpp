@@ -12,8 +12,8 @@ constexpr milliseconds pauseCheckStep{10};
 constexpr milliseconds endWaitStep{16};
 } // namespace
 
-WindowReportConsole::WindowReportConsole(RunRequests& requests, BellTone& bell)
-    : requests_(requests), bell_(bell), screen_([this] { ringBell(); })
+WindowReportConsole::WindowReportConsole(RunRequests& requests, WindowBackend& window)
+    : requests_(requests), window_(window), screen_([this] { ringBell(); })
 {
 }
 
@@ -23,14 +23,17 @@ void WindowReportConsole::writeLine(const ByteString& line)
     printingLock_ = &lock;
     screen_.printLine(line);
     printingLock_ = nullptr;
+    lock.unlock();
+    window_.wake();
 }
 
 void WindowReportConsole::ringBell()
 {
-    bell_.start();
+    window_.startBell();
     // The window keeps showing what was printed up to the bell while the
     // printing waits.
     printingLock_->unlock();
+    window_.wake();
     std::this_thread::sleep_for(bellPause);
     printingLock_->lock();
 }
@@ -47,6 +50,7 @@ void WindowReportConsole::endRun(int exitStatus)
 {
     runStatus_.store(exitStatus);
     requests_.end.store(true);
+    window_.wake();
     while (!requests_.stop.load()) {
         std::this_thread::sleep_for(endWaitStep);
     }

@@ -37,6 +37,7 @@ include/betabrite_usb.h
 lib/libbetabriteusb.so
 lib/libbetabriteusb.so.1
 lib/libbetabriteusb.so.1.0.0
+lib/libmarqueon_window_sdl.so
 lib/pkgconfig/betabriteusb.pc
 lib/udev/rules.d/70-betabrite-sign.rules
 share/doc/marqueon/FONT-LICENSE.txt
