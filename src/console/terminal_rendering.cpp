@@ -50,11 +50,8 @@ std::string renderLineForTerminal(const ByteString& line, TerminalCharset charse
             out.push_back('\n');
             column = 0;
             break;
-        case 0x1C: // cursor right over an untouched cell
-            out.push_back(' ');
-            ++column;
-            break;
         case 0x00: // an empty cell
+        case 0x1C: // cursor right over an untouched cell
             out.push_back(' ');
             ++column;
             break;

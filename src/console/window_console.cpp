@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "common/exit_status.h"
 #include "console/bell_tone.h"
@@ -12,6 +14,7 @@
 #include "console/sdl_window.h"
 #include "console/terminal_console.h"
 #include "console/window_report_console.h"
+#include "platform/display_loss.h"
 #include "platform/process_end.h"
 
 namespace {
@@ -23,11 +26,39 @@ using std::chrono::milliseconds;
 // on alternate passes, until the run ends.
 class WindowLoop {
 public:
-    WindowLoop(RunRequests& requests, console::WindowReportConsole& report) : requests_(requests), report_(report) {}
+    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, std::function<void()> startWorker)
+        : requests_(requests), report_(report), startWorker_(std::move(startWorker))
+    {
+    }
 
     // Puts the empty window on screen before the run starts, so anything the
     // run shows of its own (the critical-error box) opens above it, not under it.
     void openWindow() { redrawIfChanged(); }
+
+    void startWorker()
+    {
+        if (!workerStarted_) {
+            workerStarted_ = true;
+            startWorker_();
+        }
+    }
+
+    // The display server went away (killed, or the remote session dropped)
+    // under this thread, which must never return into the window system.
+    // That is no stop: the run goes on to its end, its report on standard
+    // output from here, and the process ends with the run's own status.
+    [[noreturn]] void carryOnWithoutDisplay()
+    {
+        report_.releaseScreenFromLostWindow();
+        report_.continueOnTerminal();
+        startWorker();
+        for (;;) {
+            std::this_thread::sleep_for(milliseconds(16));
+            if (requests_.end.load()) {
+                shutDown();
+            }
+        }
+    }
 
     [[noreturn]] void run()
     {
@@ -113,10 +144,17 @@ private:
 
     RunRequests& requests_;
     console::WindowReportConsole& report_;
+    std::function<void()> startWorker_;
+    bool workerStarted_ = false;
     console::SdlWindow window_;
     std::uint64_t drawnChange_ = 0;
     bool redrawNeeded_ = true;
 };
+
+// The one window loop, for the display-loss handler to reach.
+WindowLoop* windowLoop = nullptr;
+
+void onDisplayLost() { windowLoop->carryOnWithoutDisplay(); }
 
 } // namespace
 
@@ -127,16 +165,22 @@ void runInWindowConsole(RunRequests& requests, const std::function<void(ReportCo
     }
     console::BellTone bell;
     console::WindowReportConsole report(requests, bell);
-    WindowLoop loop(requests, report);
-    loop.openWindow();
-
-    std::thread worker([&report, &mainSequence] {
-        mainSequence(report);
-        // The main sequence always ends through endRun; returning counts as
-        // a finished run.
-        report.endRun(exit_status::sent);
+    WindowLoop loop(requests, report, [&report, &mainSequence] {
+        std::thread worker([&report, &mainSequence] {
+            mainSequence(report);
+            // The main sequence always ends through endRun; returning counts
+            // as a finished run.
+            report.endRun(exit_status::sent);
+        });
+        // Never joined: the process ends while the worker is parked in endRun.
+        worker.detach();
     });
-    // Never joined: the process ends while the worker is parked in endRun.
-    worker.detach();
+    windowLoop = &loop;
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.openWindow();
+    // Again, once the window is up, in case opening it put the window
+    // system's own handler back.
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.startWorker();
     loop.run();
 }
