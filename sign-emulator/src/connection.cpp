@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace signemu {
 
 namespace {
-constexpr std::size_t readChunk = 4096;
-}
+// Large reads keep a fast sender's bytes flowing with few system calls.
+constexpr std::size_t readChunk = 64 * 1024;
+} // namespace
 
 Connection::Connection(int fd, SignMemory& memory, FrameDecoder::Log log, unsigned ownAddress)
     : fd_(fd), decoder_(std::make_unique<FrameDecoder>(memory, std::move(log), ownAddress)), lastHeard_(Clock::now())
@@ -25,11 +27,12 @@ Connection::~Connection()
 
 Connection::ReadResult Connection::readSome(std::string& error)
 {
-    char buffer[readChunk];
-    const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+    // One buffer for every connection: they are all read on one thread, one at a time.
+    static std::vector<char> buffer(readChunk);
+    const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
     if (count > 0) {
         lastHeard_ = Clock::now();
-        decoder_->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+        decoder_->feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
         return ReadResult::data;
     }
     if (count == 0)

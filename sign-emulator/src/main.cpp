@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -134,6 +135,12 @@ int run(const Options& options)
     std::vector<Served> served;
     unsigned long connectionsEnded = 0;
     auto shownSince = Clock::now();
+    // The picture on the window: redrawn only when the sign's memory changed,
+    // the page's picture moves on, or the window was uncovered, and never more
+    // often than the frame rate, so a streaming sender is not slowed by drawing.
+    bool pictureStale = true;
+    Clock::time_point lastDrawn{};
+    long nextChange = -1; // ms after shownSince; -1 while the picture holds still
 
     const auto endConnection = [&](std::size_t index, const std::string& why) {
         served[index].connection->decoder().endOfStream();
@@ -143,18 +150,49 @@ int run(const Options& options)
         ++connectionsEnded;
     };
 
+    const auto msUntil = [](Clock::time_point when) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    };
+    const auto drawNow = [&] {
+        const auto now = Clock::now();
+        signemu::LedFrame frame;
+        nextChange = -1;
+        if (const auto* page = signemu::pageOnShow(memory)) {
+            const long elapsed
+                = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
+            frame = signemu::renderPage(*page, elapsed);
+            nextChange = signemu::nextChangeMs(*page, elapsed);
+        }
+        display->show(signemu::drawLeds(frame));
+        lastDrawn = now;
+        pictureStale = false;
+    };
+
+    // The listener first, then the window's connection, then each sender.
+    constexpr std::size_t firstConnection = 2;
     std::vector<pollfd> watched;
     while (!stopRequested) {
         if (options.exitAfter != 0 && connectionsEnded >= options.exitAfter)
             break;
+        int timeout = 1000;
+        if (display) {
+            const auto frameDue = lastDrawn + std::chrono::milliseconds(frameIntervalMs);
+            if (pictureStale)
+                timeout = msUntil(frameDue);
+            else if (nextChange >= 0)
+                timeout = msUntil(std::max(frameDue, shownSince + std::chrono::milliseconds(nextChange)));
+            if (display->eventDescriptor() < 0)
+                timeout = std::min(timeout, frameIntervalMs);
+        }
         watched.clear();
         const bool roomForMore = served.size() < maxConnections;
         watched.push_back(pollfd{listener.fd(), static_cast<short>(roomForMore ? POLLIN : 0), 0});
+        watched.push_back(pollfd{display ? display->eventDescriptor() : -1, POLLIN, 0});
         for (const auto& each : served) {
             const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
             watched.push_back(pollfd{each.connection->fd(), events, 0});
         }
-        const int timeout = display ? frameIntervalMs : 1000;
         const int ready = ::poll(watched.data(), watched.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
@@ -163,7 +201,7 @@ int run(const Options& options)
 
         // Walk backwards so ending a connection does not shift those still to visit.
         for (std::size_t index = served.size(); ready > 0 && index-- > 0;) {
-            const short events = watched[index + 1].revents;
+            const short events = watched[index + firstConnection].revents;
             if (events == 0)
                 continue;
             auto& each = served[index];
@@ -190,6 +228,7 @@ int run(const Options& options)
             if (decoder.memoryChanges() != each.changesSeen) {
                 each.changesSeen = decoder.memoryChanges();
                 shownSince = Clock::now();
+                pictureStale = true;
             }
         }
         for (std::size_t index = served.size(); index-- > 0;) {
@@ -211,16 +250,25 @@ int run(const Options& options)
         }
 
         if (display) {
-            if (!display->pumpEvents()) {
+            const bool windowEvents = display->eventDescriptor() < 0 || (watched[1].revents & POLLIN) != 0;
+            if (windowEvents && !display->pumpEvents()) {
                 logLine("window closed");
                 break;
             }
-            signemu::LedFrame frame;
-            if (const auto* page = signemu::pageOnShow(memory)) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
-                frame = signemu::renderPage(*page, static_cast<long>(elapsed.count()));
+            const auto now = Clock::now();
+            if (display->exposed())
+                pictureStale = true;
+            if (!pictureStale && nextChange >= 0 && now - shownSince >= std::chrono::milliseconds(nextChange))
+                pictureStale = true;
+            if (pictureStale && now - lastDrawn >= std::chrono::milliseconds(frameIntervalMs)) {
+                drawNow();
+                // Drawing reads the window's connection too: take what it queued
+                // now, or it would wait unseen until the next event arrives.
+                if (!display->pumpEvents()) {
+                    logLine("window closed");
+                    break;
+                }
             }
-            display->show(signemu::drawLeds(frame));
         }
     }
     while (!served.empty())

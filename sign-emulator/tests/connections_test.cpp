@@ -164,10 +164,13 @@ TEST(Connections, SecondEmulatorLeavesAnUnansweringLiveSocketAlone)
     ASSERT_FALSE(queue.back()->connected()) << "the listen queue never filled";
 
     EmulatorProcess second({"--headless", "--socket", socket}, folder / "second.txt");
-    // Were the second one still inside its check, this would interrupt it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ::kill(second.pid(), SIGINT);
-    EXPECT_EQ(second.waitForExit(), 1) << second.output();
+    // A second one stuck inside its check is interrupted, as a user would.
+    auto status = second.waitForExit(std::chrono::seconds(3));
+    if (!status) {
+        ::kill(second.pid(), SIGINT);
+        status = second.waitForExit();
+    }
+    EXPECT_EQ(status, 1) << second.output();
     EXPECT_FALSE(contains(second.output(), "sign-emulator ready")) << second.output();
 
     struct stat after {};

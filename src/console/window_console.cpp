@@ -1,7 +1,5 @@
 #include "console/window_console.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,10 +7,9 @@
 #include <utility>
 
 #include "common/exit_status.h"
-#include "console/bell_tone.h"
-#include "console/key_commands.h"
-#include "console/sdl_window.h"
 #include "console/terminal_console.h"
+#include "console/text_screen_renderer.h"
+#include "console/window_backend.h"
 #include "console/window_report_console.h"
 #include "platform/display_loss.h"
 #include "platform/process_end.h"
@@ -20,20 +17,34 @@
 namespace {
 
 using console::KeyCommand;
+using console::WindowEvent;
 using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
-// The window's thread: draws the text screen and answers the window's events,
-// on alternate passes, until the run ends.
+constexpr const char* caption = "Untitled";
+// The screen is drawn at most this often, however fast the run prints.
+constexpr milliseconds redrawInterval{16};
+// With nothing to do the loop still looks at the end request this often, in
+// case a wake-up could not be delivered.
+constexpr int idleWaitMs = 500;
+
+// The window's thread: sleeps until the window has an event or the run
+// changed the screen or asked to end, draws what changed, answers keys.
 class WindowLoop {
 public:
-    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, std::function<void()> startWorker)
-        : requests_(requests), report_(report), startWorker_(std::move(startWorker))
+    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, console::WindowBackend& window,
+        std::function<void()> startWorker)
+        : requests_(requests), report_(report), window_(window), startWorker_(std::move(startWorker))
     {
     }
 
     // Puts the empty window on screen before the run starts, so anything the
     // run shows of its own (the critical-error box) opens above it, not under it.
-    void openWindow() { redrawIfChanged(); }
+    void openWindow()
+    {
+        open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
+        redrawIfChanged();
+    }
 
     void startWorker()
     {
@@ -62,48 +73,66 @@ public:
 
     [[noreturn]] void run()
     {
-        for (std::uint64_t pass = 1;; ++pass) {
-            std::this_thread::sleep_for(milliseconds(15));
-            std::this_thread::sleep_for(milliseconds(1));
-            if (pass % 2 == 1) {
-                redrawIfChanged();
-            } else {
-                handleEvents();
+        for (;;) {
+            if (requests_.end.load()) {
+                shutDown();
+            }
+            WindowEvent event;
+            if (window_.waitEvent(event, waitMs())) {
+                handleEvent(event);
             }
             if (requests_.end.load()) {
                 shutDown();
+            }
+            if (Clock::now() - lastDrawn_ >= redrawInterval) {
+                redrawIfChanged();
             }
         }
     }
 
 private:
+    // How long the next wait may sleep: until the next allowed redraw when
+    // something is waiting to be drawn, else until woken.
+    int waitMs()
+    {
+        bool stale = redrawNeeded_;
+        if (!stale) {
+            report_.readScreen(
+                [&](const console::TextScreen& screen) { stale = screen.changeCount() != drawnChange_; });
+        }
+        if (!stale) {
+            return idleWaitMs;
+        }
+        const auto left = std::chrono::ceil<milliseconds>(lastDrawn_ + redrawInterval - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
     void redrawIfChanged()
     {
         report_.readScreen([this](const console::TextScreen& screen) {
-            if (!window_.isOpen() || redrawNeeded_ || screen.changeCount() != drawnChange_) {
-                window_.draw(screen);
+            if (!open_) {
+                open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
+            }
+            if (open_ && (redrawNeeded_ || screen.changeCount() != drawnChange_)) {
+                window_.present(screen);
                 drawnChange_ = screen.changeCount();
                 redrawNeeded_ = false;
+                lastDrawn_ = Clock::now();
             }
         });
     }
 
-    void handleEvents()
+    void handleEvent(const WindowEvent& event)
     {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            switch (event.type) {
-            case SDL_QUIT:
-                shutDown();
-            case SDL_VIDEOEXPOSE:
-                redrawNeeded_ = true;
-                break;
-            case SDL_KEYDOWN:
-                handleKey(console::keyCommandFor(event.key.keysym));
-                break;
-            default:
-                break;
-            }
+        switch (event.kind) {
+        case WindowEvent::Kind::closeRequested:
+            shutDown();
+        case WindowEvent::Kind::exposed:
+            redrawNeeded_ = true;
+            break;
+        case WindowEvent::Kind::key:
+            handleKey(event.key);
+            break;
         }
     }
 
@@ -144,11 +173,13 @@ private:
 
     RunRequests& requests_;
     console::WindowReportConsole& report_;
+    console::WindowBackend& window_;
     std::function<void()> startWorker_;
     bool workerStarted_ = false;
-    console::SdlWindow window_;
+    bool open_ = false;
     std::uint64_t drawnChange_ = 0;
     bool redrawNeeded_ = true;
+    Clock::time_point lastDrawn_{};
 };
 
 // The one window loop, for the display-loss handler to reach.
@@ -160,12 +191,12 @@ void onDisplayLost() { windowLoop->carryOnWithoutDisplay(); }
 
 void runInWindowConsole(RunRequests& requests, const std::function<void(ReportConsole&)>& mainSequence)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !windowCanBeSeen()) {
+    console::WindowBackend* window = windowCanBeSeen() ? console::windowBackend() : nullptr;
+    if (window == nullptr) {
         runInTerminalConsole(requests, mainSequence);
     }
-    console::BellTone bell;
-    console::WindowReportConsole report(requests, bell);
-    WindowLoop loop(requests, report, [&report, &mainSequence] {
+    console::WindowReportConsole report(requests, *window);
+    WindowLoop loop(requests, report, *window, [&report, &mainSequence] {
         std::thread worker([&report, &mainSequence] {
             mainSequence(report);
             // The main sequence always ends through endRun; returning counts

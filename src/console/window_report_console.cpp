@@ -19,8 +19,8 @@ constexpr milliseconds pauseCheckStep{10};
 constexpr milliseconds endWaitStep{16};
 } // namespace
 
-WindowReportConsole::WindowReportConsole(RunRequests& requests, BellTone& bell)
-    : requests_(requests), bell_(bell), screen_([this] { ringBell(); })
+WindowReportConsole::WindowReportConsole(RunRequests& requests, WindowBackend& window)
+    : requests_(requests), window_(window), screen_([this] { ringBell(); })
 {
 }
 
@@ -32,6 +32,7 @@ void WindowReportConsole::writeLine(const ByteString& line)
         screen_.printLine(line);
         printingLock_ = nullptr;
     }
+    window_.wake();
     if (continueOnTerminal_.load()) {
         const std::string text = renderLineForTerminal(line, terminalCharset_);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -52,10 +53,11 @@ void WindowReportConsole::ringBell()
     if (requests_.stop.load()) {
         return;
     }
-    bell_.start();
+    window_.startBell();
     // The window keeps drawing what was printed up to the bell, and keeps
     // answering its keys, while the printing waits.
     printingLock_->unlock();
+    window_.wake();
     const auto until = std::chrono::steady_clock::now() + bellPause;
     while (!requests_.stop.load()) {
         const auto left = until - std::chrono::steady_clock::now();
@@ -79,6 +81,7 @@ void WindowReportConsole::endRun(int exitStatus)
 {
     runStatus_.store(exitStatus);
     requests_.end.store(true);
+    window_.wake();
     while (!requests_.stop.load()) {
         std::this_thread::sleep_for(endWaitStep);
     }

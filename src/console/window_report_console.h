@@ -3,9 +3,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "console/bell_tone.h"
 #include "console/terminal_rendering.h"
 #include "console/text_screen.h"
+#include "console/window_backend.h"
 #include "run/report_console.h"
 #include "run/run_requests.h"
 
@@ -13,11 +13,11 @@ namespace console {
 
 // The report console the main sequence talks to when the report is shown in
 // a window. The main sequence prints on the text screen from its worker
-// thread; the window's thread reads the screen, pauses and resumes the run,
-// and learns when the worker has finished.
+// thread and wakes the window's thread, which reads the screen, pauses and
+// resumes the run, and learns when the worker has finished.
 class WindowReportConsole final : public ReportConsole {
 public:
-    WindowReportConsole(RunRequests& requests, BellTone& bell);
+    WindowReportConsole(RunRequests& requests, WindowBackend& window);
 
     // Worker thread.
     void writeLine(const ByteString& line) override;
@@ -60,7 +60,7 @@ private:
     void ringBell();
 
     RunRequests& requests_;
-    BellTone& bell_;
+    WindowBackend& window_;
     std::mutex screenMutex_;
     std::unique_lock<std::mutex>* printingLock_ = nullptr;
     bool windowHoldsScreen_ = false; // window thread only

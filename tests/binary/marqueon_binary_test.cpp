@@ -347,11 +347,17 @@ TEST_P(MarqueonSecondStop, EndsAtOnceDuringAHangingCall)
         runOptions.environment["TEST_SIGN_CALL_STARTED"] = started.string();
         runOptions.timeout = std::chrono::seconds(30);
         Process process(runOptions);
+        // Inside the first write, which does not come back.
+        auto writeStarted = [&] {
+            std::ifstream marker(started);
+            std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
+            return text.find("write") != std::string::npos;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        while (!writeStarted() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(fs::exists(started));
+        ASSERT_TRUE(writeStarted());
         process.sendSignal(GetParam().first);
         // The first stop waits for the call, which does not end.
         std::this_thread::sleep_for(std::chrono::milliseconds(100 * (attempt + 1)));

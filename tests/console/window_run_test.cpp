@@ -45,6 +45,8 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy_file(MARQUEON_EXECUTABLE, folder_ / "marqueon");
+        // The program's window module goes where the program is, as installed.
+        fs::copy_file(WINDOW_MODULE, folder_ / fs::path(WINDOW_MODULE).filename());
         fs::copy_file(fs::path(TEST_SIGN_LIBRARY_FOLDER) / "libbetabriteusb.so", folder_ / "libbetabriteusb.so");
     }
     void TearDown() override { fs::remove_all(folder_); }

@@ -13,9 +13,12 @@ DESTDIR="$root" cmake --install "$build_dir" >/dev/null || { echo "install faile
 program=$(find "$root" -type f -name marqueon -perm -u+x | head -n 1)
 library=$(find "$root" -name libbetabriteusb.so | head -n 1)
 rule=$(find "$root" -name '*betabrite*.rules' | head -n 1)
+window_module=$(find "$root" -name libmarqueon_window_sdl.so | head -n 1)
 [ -n "$program" ] || { echo "marqueon not installed"; exit 1; }
 [ -n "$library" ] || { echo "libbetabriteusb.so not installed"; exit 1; }
 [ -n "$rule" ] || { echo "udev rule not installed"; exit 1; }
+[ -n "$window_module" ] || { echo "window module not installed"; exit 1; }
+[ "$(dirname "$window_module")" = "$(dirname "$library")" ] || { echo "window module not in the lib folder"; exit 1; }
 
 out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH -u BETABRITE_SIGN_SOCKET \
       BETABRITE_SIGN_DEVICE=999:999 "$program" Hello 2>/dev/null)
