@@ -32,24 +32,24 @@ std::string one(char c) { return escapeBytes(std::string_view(&c, 1)); }
 bool isPrintable(char c) { return c >= 0x20 && c < 0x7F; }
 
 // The colours used on a page, in order of first use, for the log line.
+// Colours are compared as values; only the few distinct ones are named.
 std::string coloursOf(const Page& page)
 {
-    std::vector<std::string> names;
+    std::vector<Colour> used;
     for (const auto& c : page.chars) {
-        std::string name = colourName(c.colour);
-        if (names.empty() || names.back() != name) {
-            bool seen = false;
-            for (const auto& n : names)
-                seen = seen || n == name;
-            if (!seen)
-                names.push_back(std::move(name));
-        }
+        if (!used.empty() && used.back() == c.colour)
+            continue;
+        bool seen = false;
+        for (const auto& u : used)
+            seen = seen || u == c.colour;
+        if (!seen)
+            used.push_back(c.colour);
     }
-    if (names.empty())
+    if (used.empty())
         return "no characters";
-    std::string text = names.size() == 1 ? "colour " : "colours ";
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i ? ", " : "") + names[i];
+    std::string text = used.size() == 1 ? "colour " : "colours ";
+    for (std::size_t i = 0; i < used.size(); ++i)
+        text += (i ? ", " : "") + colourName(used[i]);
     return text;
 }
 
@@ -64,8 +64,30 @@ FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress)
 
 void FrameDecoder::feed(std::string_view bytes)
 {
-    for (const char byte : bytes)
-        onByte(byte);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (state_ == State::command) {
+            // Inside a command most bytes are plain data: take the whole run
+            // up to the next framing byte at once.
+            const std::size_t room = maxCommand - command_.size();
+            std::size_t end = at;
+            unsigned sum = 0;
+            while (end < bytes.size() && end - at < room) {
+                const char byte = bytes[end];
+                if (byte == soh || byte == stx || byte == etx || byte == eot)
+                    break;
+                sum += static_cast<unsigned char>(byte);
+                ++end;
+            }
+            if (end > at) {
+                command_.append(bytes.data() + at, end - at);
+                sum_ += sum;
+                at = end;
+                continue;
+            }
+        }
+        onByte(bytes[at++]);
+    }
 }
 
 void FrameDecoder::endOfStream()

@@ -62,6 +62,40 @@ LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
     return frame;
 }
 
+namespace {
+
+// The next multiple of `period` after `elapsedMs`.
+long nextStep(long elapsedMs, long period) { return (elapsedMs / period + 1) * period; }
+
+long earliest(long a, long b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return a < b ? a : b;
+}
+
+} // namespace
+
+long nextChangeMs(const Page& page, long elapsedMs)
+{
+    if (elapsedMs < 0)
+        elapsedMs = 0;
+    long next = -1;
+    if (page.mode == "a" && !page.chars.empty())
+        next = nextStep(elapsedMs, rotateStepMs);
+    else if (page.mode == "c" && !page.chars.empty())
+        next = nextStep(elapsedMs, flashHalfPeriodMs);
+    for (const auto& c : page.chars) {
+        if (colourVariesOverTime(c.colour)) {
+            next = earliest(next, nextStep(elapsedMs, colourStepMs));
+            break;
+        }
+    }
+    return next;
+}
+
 const Page* pageOnShow(const SignMemory& memory)
 {
     for (const auto& [label, file] : memory.files) {

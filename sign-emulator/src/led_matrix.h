@@ -28,6 +28,12 @@ enum class Animation { running, firstFrameHeld };
 // With FirstFrameHeld every mode is drawn in place, as hold draws it.
 LedFrame renderPage(const Page& page, long elapsedMs, Animation animation = Animation::running);
 
+// The time, in ms after the text arrived, at which the page's picture next
+// differs from the one at `elapsedMs`; -1 when it never changes again. The
+// window sleeps until then, so every moving mode and timed colour effect
+// must be counted here.
+long nextChangeMs(const Page& page, long elapsedMs);
+
 // The page the sign shows: the first page of the first text file holding text.
 const Page* pageOnShow(const SignMemory& memory);
 

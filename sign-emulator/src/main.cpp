@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "busy_sign.h"
 #include "byte_escape.h"
+#include "connection.h"
 #include "frame_decoder.h"
 #include "led_image.h"
 #include "led_matrix.h"
@@ -24,6 +27,7 @@
 #include "sdl_display.h"
 #include "sign_memory.h"
 #include "socket_listener.h"
+#include "standard_streams.h"
 #include "state_json.h"
 
 namespace {
@@ -74,11 +78,8 @@ void writeOutputs(const Options& options, const signemu::SignMemory& memory)
     }
 }
 
-struct Session {
-    int fd = -1;
-    std::unique_ptr<signemu::FrameDecoder> decoder;
-    Clock::time_point lastHeard;
-};
+// How many senders are served at once; more wait in the listen queue.
+constexpr std::size_t maxConnections = 32;
 
 int run(const Options& options)
 {
@@ -87,10 +88,15 @@ int run(const Options& options)
     if (path.empty()) {
         const auto chosen = signemu::defaultSocketPath(error);
         if (!chosen) {
-            std::fprintf(stderr, "sign-emulator: %s\n", error.c_str());
+            std::fprintf(stderr, "sign-emulator: %s\n", signemu::escapeBytes(error).c_str());
             return signemu::exitFailure;
         }
         path = *chosen;
+    }
+    // The printed path is handed to programs that may run in another folder.
+    if (!path.empty() && path.front() != '/') {
+        std::error_code ignored;
+        path = std::filesystem::absolute(path, ignored).string();
     }
 
     installSignalHandlers();
@@ -119,81 +125,158 @@ int run(const Options& options)
         + (display ? "window open" : "headless"));
     writeOutputs(options, memory);
 
+    // A real sign is busy after a memory configuration whoever sent it.
     signemu::BusySign busySign(std::chrono::milliseconds(options.busyAfterConfigMs), logLine);
-    Session session;
-    unsigned long connections = 0;
-    unsigned long changesSeen = 0;
+    // Every sender is served at once, each through its own decoder; a command
+    // changes the sign when it is complete, so commands apply in the order
+    // they complete and a slow sender holds up nobody.
+    struct Served {
+        std::unique_ptr<signemu::Connection> connection;
+        unsigned long framesSeen = 0;
+        unsigned long changesSeen = 0;
+    };
+    std::vector<Served> served;
+    unsigned long connectionsEnded = 0;
     auto shownSince = Clock::now();
+    // The picture on the window: redrawn only when the sign's memory changed,
+    // the page's picture moves on, or the window was uncovered, and never more
+    // often than the frame rate, so a streaming sender is not slowed by drawing.
+    bool pictureStale = true;
+    Clock::time_point lastDrawn{};
+    long nextChange = -1; // ms after shownSince; -1 while the picture holds still
 
-    const auto endSession = [&](const std::string& why) {
-        session.decoder->endOfStream();
-        ::close(session.fd);
-        session = Session{};
-        changesSeen = 0; // the next session's decoder counts from zero
+    const auto endConnection = [&](std::size_t index, const std::string& why) {
+        served[index].connection->decoder().endOfStream();
+        served.erase(served.begin() + static_cast<std::ptrdiff_t>(index));
         logLine(why);
         writeOutputs(options, memory);
-        ++connections;
+        ++connectionsEnded;
     };
 
+    const auto msUntil = [](Clock::time_point when) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    };
+    const auto drawNow = [&] {
+        const auto now = Clock::now();
+        signemu::LedFrame frame;
+        nextChange = -1;
+        if (const auto* page = signemu::pageOnShow(memory)) {
+            const long elapsed
+                = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
+            frame = signemu::renderPage(*page, elapsed);
+            nextChange = signemu::nextChangeMs(*page, elapsed);
+        }
+        display->show(signemu::drawLeds(frame));
+        lastDrawn = now;
+        pictureStale = false;
+    };
+
+    // The listener first, then the window's connection, then each sender.
+    constexpr std::size_t firstConnection = 2;
+    std::vector<pollfd> watched;
     while (!stopRequested) {
-        if (options.exitAfter != 0 && connections >= options.exitAfter)
+        if (options.exitAfter != 0 && connectionsEnded >= options.exitAfter)
             break;
-        pollfd watched{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0};
-        const int timeout = display ? frameIntervalMs : 1000;
-        const int ready = ::poll(&watched, 1, timeout);
+        int timeout = 1000;
+        if (display) {
+            const auto frameDue = lastDrawn + std::chrono::milliseconds(frameIntervalMs);
+            if (pictureStale)
+                timeout = msUntil(frameDue);
+            else if (nextChange >= 0)
+                timeout = msUntil(std::max(frameDue, shownSince + std::chrono::milliseconds(nextChange)));
+            if (display->eventDescriptor() < 0)
+                timeout = std::min(timeout, frameIntervalMs);
+        }
+        watched.clear();
+        const bool roomForMore = served.size() < maxConnections;
+        watched.push_back(pollfd{listener.fd(), static_cast<short>(roomForMore ? POLLIN : 0), 0});
+        watched.push_back(pollfd{display ? display->eventDescriptor() : -1, POLLIN, 0});
+        for (const auto& each : served) {
+            const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
+            watched.push_back(pollfd{each.connection->fd(), events, 0});
+        }
+        const int ready = ::poll(watched.data(), watched.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
         }
 
-        if (ready > 0 && session.fd < 0) {
+        // Walk backwards so ending a connection does not shift those still to visit.
+        for (std::size_t index = served.size(); ready > 0 && index-- > 0;) {
+            const short events = watched[index + firstConnection].revents;
+            if (events == 0)
+                continue;
+            auto& each = served[index];
+            if ((events & POLLOUT) != 0 && !each.connection->flush(error)) {
+                endConnection(index, "connection lost: " + error);
+                continue;
+            }
+            if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            const auto result = each.connection->readSome(error);
+            if (result == signemu::Connection::ReadResult::closed) {
+                endConnection(index, "connection closed");
+                continue;
+            }
+            if (result == signemu::Connection::ReadResult::failed) {
+                endConnection(index, "connection lost: " + error);
+                continue;
+            }
+            auto& decoder = each.connection->decoder();
+            if (decoder.framesCompleted() != each.framesSeen) {
+                each.framesSeen = decoder.framesCompleted();
+                writeOutputs(options, memory);
+            }
+            if (decoder.memoryChanges() != each.changesSeen) {
+                each.changesSeen = decoder.memoryChanges();
+                shownSince = Clock::now();
+                pictureStale = true;
+            }
+        }
+        for (std::size_t index = served.size(); index-- > 0;) {
+            if (Clock::now() - served[index].connection->lastHeard() > idleLimit)
+                endConnection(index, "connection idle for too long; dropped");
+        }
+
+        if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
             const int peer = listener.acceptPeer(error);
             if (peer < 0) {
-                logLine(error);
-                ++connections;
+                if (!error.empty()) {
+                    logLine(error);
+                    ++connectionsEnded;
+                }
             } else {
                 logLine("connection opened");
-                session.fd = peer;
-                session.lastHeard = Clock::now();
-                session.decoder = std::make_unique<signemu::FrameDecoder>(memory, busySign.watching(), options.address);
+                served.push_back(
+                    Served{std::make_unique<signemu::Connection>(peer, memory, busySign, options.address)});
             }
-        } else if (ready > 0) {
-            char buffer[4096];
-            const ssize_t count = ::read(session.fd, buffer, sizeof buffer);
-            if (count > 0) {
-                session.lastHeard = Clock::now();
-                const unsigned long framesBefore = session.decoder->framesCompleted();
-                busySign.feed(
-                    *session.decoder, std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
-                if (session.decoder->framesCompleted() != framesBefore)
-                    writeOutputs(options, memory);
-            } else if (count == 0 || errno != EINTR) {
-                endSession(count == 0 ? "connection closed" : std::string("connection lost: ") + std::strerror(errno));
-            }
-        }
-        if (session.fd >= 0 && Clock::now() - session.lastHeard > idleLimit) {
-            endSession("connection idle for too long; dropped");
-        }
-        if (session.decoder && session.decoder->memoryChanges() != changesSeen) {
-            changesSeen = session.decoder->memoryChanges();
-            shownSince = Clock::now();
         }
 
         if (display) {
-            if (!display->pumpEvents()) {
+            const bool windowEvents = display->eventDescriptor() < 0 || (watched[1].revents & POLLIN) != 0;
+            if (windowEvents && !display->pumpEvents()) {
                 logLine("window closed");
                 break;
             }
-            signemu::LedFrame frame;
-            if (const auto* page = signemu::pageOnShow(memory)) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
-                frame = signemu::renderPage(*page, static_cast<long>(elapsed.count()));
+            const auto now = Clock::now();
+            if (display->exposed())
+                pictureStale = true;
+            if (!pictureStale && nextChange >= 0 && now - shownSince >= std::chrono::milliseconds(nextChange))
+                pictureStale = true;
+            if (pictureStale && now - lastDrawn >= std::chrono::milliseconds(frameIntervalMs)) {
+                drawNow();
+                // Drawing reads the window's connection too: take what it queued
+                // now, or it would wait unseen until the next event arrives.
+                if (!display->pumpEvents()) {
+                    logLine("window closed");
+                    break;
+                }
             }
-            display->show(signemu::drawLeds(frame));
         }
     }
-    if (session.fd >= 0)
-        endSession("connection closed: emulator stopping");
+    while (!served.empty())
+        endConnection(served.size() - 1, "connection closed: emulator stopping");
     logLine("sign-emulator stopped");
     return signemu::exitOk;
 }
@@ -202,15 +285,20 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (!signemu::openClosedStandardStreams())
+        return signemu::exitFailure;
     std::string error;
     const auto options = signemu::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "sign-emulator: %s\n\n%s", error.c_str(), signemu::usageText().c_str());
         return signemu::exitUsage;
     }
-    if (options->help) {
-        std::fputs(signemu::usageText().c_str(), stdout);
-        return signemu::exitOk;
+    if (options->help || options->version) {
+        const std::string text = options->help ? signemu::usageText() : signemu::versionText();
+        // GNU style: the text on standard output, and a failure to write it
+        // (a closed or full output) is an error.
+        const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? signemu::exitOk : signemu::exitFailure;
     }
     return run(*options);
 }

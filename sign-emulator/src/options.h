@@ -15,6 +15,7 @@ struct Options {
     unsigned long exitAfter = 0;         // 0: run until a signal
     unsigned long busyAfterConfigMs = 0; // 0: input right after a memory configuration is not lost
     bool help = false;
+    bool version = false;
 };
 
 // Exit statuses, documented in --help.
@@ -26,5 +27,8 @@ inline constexpr int exitUsage = 2;
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 
 std::string usageText();
+
+// What --version prints, GNU style: name, package and version, then the licence.
+std::string versionText();
 
 } // namespace signemu

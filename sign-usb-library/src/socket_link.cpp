@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,6 +42,25 @@ bool peerIsTrusted(int fd, const std::string& path)
         return false;
     }
     return true;
+}
+
+// What to do about a failed connect: only "nothing listens" means the
+// emulator is not running; a socket (or its folder) of another user is a
+// different problem.
+std::string connectAdvice(const std::string& path, int error)
+{
+    if (error == ECONNREFUSED || error == ENOENT) {
+        return " (is the sign emulator running?)";
+    }
+    if (error == EACCES || error == EPERM) {
+        const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+        struct stat info {};
+        if ((stat(path.c_str(), &info) == 0 || (!folder.empty() && stat(folder.c_str(), &info) == 0))
+            && info.st_uid != geteuid()) {
+            return " (owned by another user, uid " + std::to_string(info.st_uid) + "; start your own sign emulator)";
+        }
+    }
+    return "";
 }
 
 // A Unix socket's connect waits for room in the listener's queue; the send timeout bounds that wait.
@@ -87,8 +107,9 @@ std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
             tellReason("the emulated sign at " + path + " did not take the connection within "
                 + std::to_string(settings.timeoutMs) + " ms (is it stopped or stuck?)");
         } else {
-            tellReason("cannot connect to the emulated sign at " + path + ": " + errnoText(errno)
-                + " (is the sign emulator running?)");
+            const int error = errno;
+            tellReason("cannot connect to the emulated sign at " + path + ": " + errnoText(error)
+                + connectAdvice(rawPath, error));
         }
         close(fd);
         return nullptr;
