@@ -68,8 +68,9 @@ std::string libraryLoadProblem(const std::string& fileName)
 {
     for (const std::string& folder : librarySearchFolders()) {
         const std::filesystem::path candidate = std::filesystem::path(folder) / fileName;
+        // Only a regular file is tried: the loader would hang on a FIFO.
         std::error_code error;
-        if (!std::filesystem::exists(candidate, error)) {
+        if (!std::filesystem::is_regular_file(candidate, error)) {
             continue;
         }
         dlerror();
