@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "png_writer.h"
 #include "sdl_display.h"
 #include "sign_memory.h"
+#include "sign_show.h"
 #include "socket_listener.h"
 #include "state_json.h"
 
@@ -64,13 +66,35 @@ void writeOutputs(const Options& options, const signemu::SignMemory& memory)
         logLine("error: " + error);
     }
     if (!options.snapshotPath.empty()) {
-        signemu::LedFrame frame;
-        if (const auto* page = signemu::pageOnShow(memory)) {
-            frame = signemu::renderPage(*page, 0, signemu::Animation::firstFrameHeld);
-        }
+        const signemu::LedFrame frame
+            = signemu::showAt(memory, 0, std::time(nullptr), signemu::Animation::firstFrameHeld).frame;
         if (!signemu::writePng(options.snapshotPath, signemu::drawLeds(frame), error))
             logLine("error: " + error);
     }
+}
+
+// Replies to reads go back whole; a peer that stopped reading loses them.
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            logLine(std::string("reply not delivered: ") + std::strerror(errno));
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The sign's clock starts at the host's local time.
+long long localUtcOffset()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
 }
 
 struct Session {
@@ -112,6 +136,7 @@ int run(const Options& options)
     }
 
     signemu::SignMemory memory = signemu::SignMemory::powerOn();
+    memory.clock.offsetSeconds = localUtcOffset();
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + signemu::escapeBytes(path));
     logLine(std::string("sign-emulator ready: type code ") + signemu::ownTypeCode + ", "
@@ -120,14 +145,13 @@ int run(const Options& options)
 
     Session session;
     unsigned long connections = 0;
-    unsigned long changesSeen = 0;
+    unsigned long epochSeen = memory.displayEpoch;
     auto shownSince = Clock::now();
 
     const auto endSession = [&](const std::string& why) {
         session.decoder->endOfStream();
         ::close(session.fd);
         session = Session{};
-        changesSeen = 0; // the next session's decoder counts from zero
         logLine(why);
         writeOutputs(options, memory);
         ++connections;
@@ -154,6 +178,7 @@ int run(const Options& options)
                 session.fd = peer;
                 session.lastHeard = Clock::now();
                 session.decoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
+                session.decoder->setReply([fd = peer](std::string_view reply) { writeAll(fd, reply); });
             }
         } else if (ready > 0) {
             char buffer[4096];
@@ -171,8 +196,8 @@ int run(const Options& options)
         if (session.fd >= 0 && Clock::now() - session.lastHeard > idleLimit) {
             endSession("connection idle for too long; dropped");
         }
-        if (session.decoder && session.decoder->memoryChanges() != changesSeen) {
-            changesSeen = session.decoder->memoryChanges();
+        if (memory.displayEpoch != epochSeen) {
+            epochSeen = memory.displayEpoch;
             shownSince = Clock::now();
         }
 
@@ -181,11 +206,9 @@ int run(const Options& options)
                 logLine("window closed");
                 break;
             }
-            signemu::LedFrame frame;
-            if (const auto* page = signemu::pageOnShow(memory)) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
-                frame = signemu::renderPage(*page, static_cast<long>(elapsed.count()));
-            }
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
+            const signemu::LedFrame frame
+                = signemu::showAt(memory, static_cast<long>(elapsed.count()), std::time(nullptr)).frame;
             display->show(signemu::drawLeds(frame));
         }
     }
