@@ -449,7 +449,8 @@ void CommandRunner::readSpecial(std::string_view body)
     switch (body[0]) {
     case '$': {
         std::string payload = "E$";
-        for (const auto& [label, file] : memory_.files) {
+        for (const char label : memory_.fileOrder) {
+            const MemoryFile& file = memory_.files.at(label);
             payload += label;
             payload += file.type == FileType::text ? 'A' : file.type == FileType::string ? 'B' : 'D';
             payload += file.locked ? 'L' : 'U';
@@ -485,6 +486,7 @@ void CommandRunner::configureMemory(std::string_view entries)
     }
     std::map<char, MemoryFile> configured;
     std::string textLabels;
+    std::string order;
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < entries.size(); at += configEntrySize) {
         const std::string_view entry = entries.substr(at, configEntrySize);
@@ -533,10 +535,12 @@ void CommandRunner::configureMemory(std::string_view entries)
             }
             textLabels += file.label;
         }
+        order += file.label;
         configured.emplace(file.label, std::move(file));
         lines.push_back(std::move(line));
     }
     memory_.files = std::move(configured);
+    memory_.fileOrder = order;
     // A new layout runs every text file it holds, in the order given.
     memory_.sequence = RunSequence{};
     memory_.sequence.labels = textLabels;

@@ -12,6 +12,7 @@ SignMemory SignMemory::powerOn()
     file.size = powerOnFileASize;
     memory.files.emplace(file.label, file);
     memory.sequence.labels = "A";
+    memory.fileOrder = "A";
     return memory;
 }
 

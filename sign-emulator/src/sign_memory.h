@@ -77,6 +77,7 @@ struct RunSequence {
 // like a real sign's across transmissions.
 struct SignMemory {
     std::map<char, MemoryFile> files;
+    std::string fileOrder; // labels in the order the configuration gave them
     // The priority text file "0": shown instead of everything else while it holds a message.
     std::optional<MemoryFile> priority;
     RunSequence sequence;
