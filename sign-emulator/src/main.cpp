@@ -22,6 +22,7 @@
 #include "options.h"
 #include "png_writer.h"
 #include "sdl_display.h"
+#include "serial_face.h"
 #include "sign_memory.h"
 #include "sign_show.h"
 #include "socket_listener.h"
@@ -69,6 +70,20 @@ void writeOutputs(const Options& options, const signemu::SignMemory& memory)
         const signemu::LedFrame frame
             = signemu::showAt(memory, 0, std::time(nullptr), signemu::Animation::firstFrameHeld).frame;
         if (!signemu::writePng(options.snapshotPath, signemu::drawLeds(frame), error))
+            logLine("error: " + error);
+    }
+    if (!options.stripPath.empty()) {
+        // The display from the moment it starts over, frame under frame.
+        signemu::Image strip;
+        const std::time_t now = std::time(nullptr);
+        for (unsigned long i = 0; i < options.stripFrames; ++i) {
+            const long at = static_cast<long>(i * options.stripStepMs);
+            const signemu::Image picture = signemu::drawLeds(signemu::showAt(memory, at, now).frame);
+            strip.width = picture.width;
+            strip.height += picture.height;
+            strip.rgb.insert(strip.rgb.end(), picture.rgb.begin(), picture.rgb.end());
+        }
+        if (!signemu::writePng(options.stripPath, strip, error))
             logLine("error: " + error);
     }
 }
@@ -137,10 +152,26 @@ int run(const Options& options)
 
     signemu::SignMemory memory = signemu::SignMemory::powerOn();
     memory.clock.offsetSeconds = localUtcOffset();
+
+    // The serial face: one endless line into the same memory, with its own decoder.
+    signemu::SerialFace serial;
+    std::unique_ptr<signemu::FrameDecoder> serialDecoder;
+    if (!options.serialPath.empty()) {
+        if (!serial.open(options.serialPath, error)) {
+            std::fprintf(stderr, "sign-emulator: %s\n", signemu::escapeBytes(error).c_str());
+            return signemu::exitFailure;
+        }
+        serialDecoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
+        serialDecoder->setReply([fd = serial.fd()](std::string_view reply) { writeAll(fd, reply); });
+    }
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + signemu::escapeBytes(path));
     logLine(std::string("sign-emulator ready: type code ") + signemu::ownTypeCode + ", "
         + (display ? "window open" : "headless"));
+    if (serialDecoder) {
+        logLine("serial port: " + signemu::escapeBytes(options.serialPath) + " -> "
+            + signemu::escapeBytes(serial.devicePath()));
+    }
     writeOutputs(options, memory);
 
     Session session;
@@ -160,9 +191,21 @@ int run(const Options& options)
     while (!stopRequested) {
         if (options.exitAfter != 0 && connections >= options.exitAfter)
             break;
-        pollfd watched{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0};
+        pollfd fds[2] = {{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0}, {serial.fd(), POLLIN, 0}};
         const int timeout = display ? frameIntervalMs : 1000;
-        const int ready = ::poll(&watched, 1, timeout);
+        int ready = ::poll(fds, serialDecoder ? 2 : 1, timeout);
+        if (ready > 0 && serialDecoder && (fds[1].revents & POLLIN) != 0) {
+            char buffer[4096];
+            const ssize_t count = ::read(serial.fd(), buffer, sizeof buffer);
+            if (count > 0) {
+                const unsigned long framesBefore = serialDecoder->framesCompleted();
+                serialDecoder->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+                if (serialDecoder->framesCompleted() != framesBefore)
+                    writeOutputs(options, memory);
+            }
+        }
+        if (ready > 0 && fds[0].revents == 0)
+            ready = 0;
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
