@@ -445,7 +445,11 @@ TimedFrame animatePage(const Page& page, const std::string& mode, const ShownLin
         for (int y = 0; y < matrixRows; ++y) {
             for (int x = 0; x < matrixColumns; ++x) {
                 const Rgb v = whole.at(x, y);
-                if (v == Rgb{})
+                // Dots fly outward and burn out one by one; by the last step all are gone.
+                if (v == Rgb{}
+                    || static_cast<int>(mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 5u)
+                           % static_cast<std::uint32_t>(explodeSteps))
+                        <= s)
                     continue;
                 const int nx = static_cast<int>(std::lround(centreColumn + (x - centreColumn) * spread));
                 const int ny = static_cast<int>(std::lround(3 + (y - 3) * spread));
