@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)signemu::showAt(memory, at, 1700000000);
     }
     (void)signemu::showAt(memory, 0, 1700000000, signemu::Animation::firstFrameHeld);
-    (void)signemu::stateJson(memory);
+    (void)signemu::stateJson(memory, 1700000000);
     return 0;
 }

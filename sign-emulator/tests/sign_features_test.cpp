@@ -11,6 +11,7 @@
 #include "reply_frame.h"
 #include "shown_line.h"
 #include "sign_show.h"
+#include "state_json.h"
 
 namespace signemu {
 namespace {
@@ -217,6 +218,68 @@ TEST(Reads, AnsweredAsASerialSignAnswers)
     FrameDecoder oneWay(sign.memory, [&](const std::string& line) { sign.log += line + "\n"; });
     oneWay.feed(frame("BA"));
     EXPECT_NE(sign.log.find("not answered: this link has no way back"), std::string::npos);
+}
+
+TEST(SmallDots, PictureShownWhereTheTextCallsIt)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFFDDL07084000"));
+    // 3 rows of 8: red edge, a run of four green (0x11, run-1 = 03, pixel 2), amber corner.
+    sign.send(head + stx + "ID0308" + "11111111\r"
+        + "1\x11"
+          "032001\r\n"
+        + "3" + etx + eot);
+    const MemoryFile& picture = sign.memory.files.at('D');
+    ASSERT_EQ(picture.rows, 3u);
+    ASSERT_EQ(picture.columns, 8u);
+    EXPECT_EQ(std::string(picture.pixels.begin(), picture.pixels.end()),
+        std::string("\1\1\1\1\1\1\1\1\1\2\2\2\2\0\0\1\3\0\0\0\0\0\0\0", 24));
+
+    sign.send(frame("AA" + esc
+        + " bX\x14"
+          "DY\x14"
+          "Q"));
+    EXPECT_EQ(sign.shown('A'), "X#YQ") << "a picture that is not there shows its label";
+    // X (6 columns) then the picture (8 + 1) then Y then Q: 5+1+8+1+5+1+5 = 26 columns, centred.
+    const LedFrame face = showAt(sign.memory, 10, hostNow).frame;
+    const int left = (matrixColumns - 26) / 2 + 6;
+    EXPECT_EQ(face.at(left, 2), (Rgb{0xFF, 0x00, 0x00})) << "top row of the 3-row picture sits on LED row 2";
+    EXPECT_EQ(face.at(left + 1, 3), (Rgb{0x00, 0xFF, 0x00}));
+    EXPECT_EQ(face.at(left + 5, 3), Rgb{});
+
+    sign.send(frame("JD"));
+    ASSERT_EQ(sign.replies.size(), 1u);
+    EXPECT_EQ(sign.replies[0],
+        replyFrame("ID0308"
+                   "11111111\r"
+                   "12222001\r"
+                   "30000000\r"));
+
+    sign.send(frame("MLOGO     00100040" + std::string(16, 'x')));
+    ASSERT_EQ(sign.memory.storedPictures.count("LOGO     "), 1u);
+    EXPECT_EQ(sign.memory.storedPictures.at("LOGO     ").rows, 16u);
+    EXPECT_NE(sign.log.find("large dots picture LOGO     , 16x64 dots, 16 bytes: stored, not drawn"), std::string::npos)
+        << sign.log;
+}
+
+TEST(StateJson, ShowsStringsSequenceClockAndPictures)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFF1BL00200000DDL07084000"));
+    sign.send(frame("AA" + esc
+        + " bT=\x10"
+          "1"));
+    sign.send(frame("G1abc"));
+    sign.send(frame("ID0102"
+                    "12\r"));
+    sign.send(frame("E 0930"));
+    const std::string json = stateJson(sign.memory, hostNow);
+    for (const char* wanted : {"\"markup\": \"T={string 1}\"",
+             "{\"label\": \"1\", \"type\": \"string\", \"size\": 32, "
+             "\"protection\": \"locked\", \"text\": \"abc\"",
+             "\"rows\": 1, \"columns\": 2, \"pixels\": [\"12\"]", "\"run_sequence\": {\"kind\": \"T\"",
+             "\"labels\": \"A\"}", "\"showing\": \"A\"", "\"time\": \"09:30:00\"", "\"priority\": null"})
+        EXPECT_NE(json.find(wanted), std::string::npos) << wanted << "\n" << json;
 }
 
 } // namespace
