@@ -195,10 +195,9 @@ private:
             return;
         const auto code = static_cast<unsigned char>(data_[at_ + 1]);
         at_ += 2;
-        if (code >= 0x20 && code <= 0x61) {
+        // 0x20..0x61: accented letters and signs; 0x64..0x79: pictographs, drawn blank.
+        if ((code >= 0x20 && code <= 0x61) || (code >= 0x64 && code <= 0x79)) {
             addChar(static_cast<char>(code + 0x60));
-        } else if (code >= 0x64 && code <= 0x79) {
-            addChar(static_cast<char>(code + 0x60)); // pictographs, drawn blank
         } else if (code >= 0x7A && code <= 0x7E) {
             noteOnce("counter " + std::to_string(code - 0x7A + 1) + " value: this sign has no counters; nothing shown");
         } else if (code == 0x1C || code == 0x1D) {

@@ -274,12 +274,18 @@ TEST(StateJson, ShowsStringsSequenceClockAndPictures)
                     "12\r"));
     sign.send(frame("E 0930"));
     const std::string json = stateJson(sign.memory, hostNow);
-    for (const char* wanted : {"\"markup\": \"T={string 1}\"",
-             "{\"label\": \"1\", \"type\": \"string\", \"size\": 32, "
-             "\"protection\": \"locked\", \"text\": \"abc\"",
-             "\"rows\": 1, \"columns\": 2, \"pixels\": [\"12\"]", "\"run_sequence\": {\"kind\": \"T\"",
-             "\"labels\": \"A\"}", "\"showing\": \"A\"", "\"time\": \"09:30:00\"", "\"priority\": null"})
-        EXPECT_NE(json.find(wanted), std::string::npos) << wanted << "\n" << json;
+    const std::vector<std::string> wanted{
+        "\"markup\": \"T={string 1}\"",
+        "{\"label\": \"1\", \"type\": \"string\", \"size\": 32, \"protection\": \"locked\", \"text\": \"abc\"",
+        "\"rows\": 1, \"columns\": 2, \"pixels\": [\"12\"]",
+        "\"run_sequence\": {\"kind\": \"T\"",
+        "\"labels\": \"A\"}",
+        "\"showing\": \"A\"",
+        "\"time\": \"09:30:00\"",
+        "\"priority\": null",
+    };
+    for (const auto& part : wanted)
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }
 
 } // namespace
