@@ -73,7 +73,7 @@ std::string colourName(const Colour& colour)
 
 Rgb colourAt(const Colour& colour, int charIndex, long elapsedMs)
 {
-    const auto step = static_cast<std::size_t>(elapsedMs < 0 ? 0 : elapsedMs / 250);
+    const auto step = static_cast<std::size_t>(elapsedMs < 0 ? 0 : elapsedMs / colourStepMs);
     const auto index = static_cast<std::size_t>(charIndex < 0 ? 0 : charIndex);
     switch (colour.effect) {
     case ColourEffect::fixed:

@@ -31,6 +31,15 @@ std::optional<Colour> colourFromCode(char code);
 // "#RRGGBB" for a fixed colour, the effect's name ("rainbow 1", ...) otherwise.
 std::string colourName(const Colour& colour);
 
+// Colour effects that change over time move on every this many ms.
+inline constexpr long colourStepMs = 250;
+
+// True for the effects whose LEDs change colour as time passes.
+inline bool colourVariesOverTime(const Colour& colour)
+{
+    return colour.effect == ColourEffect::rainbow1 || colour.effect == ColourEffect::rainbow2;
+}
+
 // The value an LED shows for a character of this colour: effects pick from
 // the palette by the character's place and the time, so they visibly cycle.
 Rgb colourAt(const Colour& colour, int charIndex, long elapsedMs);

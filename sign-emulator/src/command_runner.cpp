@@ -44,24 +44,24 @@ std::optional<int> decimal(std::string_view digits)
 }
 
 // The colours used on a page, in order of first use, for the log line.
+// Colours are compared as values; only the few distinct ones are named.
 std::string coloursOf(const std::vector<TextChar>& chars)
 {
-    std::vector<std::string> names;
+    std::vector<Colour> used;
     for (const auto& c : chars) {
-        std::string name = colourName(c.colour);
-        if (names.empty() || names.back() != name) {
-            bool seen = false;
-            for (const auto& n : names)
-                seen = seen || n == name;
-            if (!seen)
-                names.push_back(std::move(name));
-        }
+        if (!used.empty() && used.back() == c.colour)
+            continue;
+        bool seen = false;
+        for (const auto& u : used)
+            seen = seen || u == c.colour;
+        if (!seen)
+            used.push_back(c.colour);
     }
-    if (names.empty())
+    if (used.empty())
         return "no characters";
-    std::string text = names.size() == 1 ? "colour " : "colours ";
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i ? ", " : "") + names[i];
+    std::string text = used.size() == 1 ? "colour " : "colours ";
+    for (std::size_t i = 0; i < used.size(); ++i)
+        text += (i ? ", " : "") + colourName(used[i]);
     return text;
 }
 

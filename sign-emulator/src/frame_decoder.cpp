@@ -35,8 +35,30 @@ FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress)
 
 void FrameDecoder::feed(std::string_view bytes)
 {
-    for (const char byte : bytes)
-        onByte(byte);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (state_ == State::command) {
+            // Inside a command most bytes are plain data: take the whole run
+            // up to the next framing byte at once.
+            const std::size_t room = maxCommand - command_.size();
+            std::size_t end = at;
+            unsigned sum = 0;
+            while (end < bytes.size() && end - at < room) {
+                const char byte = bytes[end];
+                if (byte == soh || byte == stx || byte == etx || byte == eot)
+                    break;
+                sum += static_cast<unsigned char>(byte);
+                ++end;
+            }
+            if (end > at) {
+                command_.append(bytes.data() + at, end - at);
+                sum_ += sum;
+                at = end;
+                continue;
+            }
+        }
+        onByte(bytes[at++]);
+    }
 }
 
 void FrameDecoder::endOfStream()

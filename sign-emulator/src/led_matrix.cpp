@@ -12,7 +12,6 @@ namespace signemu {
 namespace {
 
 constexpr int centreColumn = matrixColumns / 2;
-constexpr long colourStepMs = 250; // colour effects move on at this pace (see colourAt)
 constexpr long twinkleStepMs = 100;
 constexpr long slideStepMs = 5;
 constexpr long explodeStepMs = 50;

@@ -4,18 +4,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "byte_escape.h"
+#include "connection.h"
 #include "frame_decoder.h"
 #include "led_image.h"
 #include "led_matrix.h"
@@ -26,6 +29,7 @@
 #include "sign_memory.h"
 #include "sign_show.h"
 #include "socket_listener.h"
+#include "standard_streams.h"
 #include "state_json.h"
 
 namespace {
@@ -112,11 +116,8 @@ long long localUtcOffset()
     return local.tm_gmtoff;
 }
 
-struct Session {
-    int fd = -1;
-    std::unique_ptr<signemu::FrameDecoder> decoder;
-    Clock::time_point lastHeard;
-};
+// How many senders are served at once; more wait in the listen queue.
+constexpr std::size_t maxConnections = 32;
 
 int run(const Options& options)
 {
@@ -125,10 +126,15 @@ int run(const Options& options)
     if (path.empty()) {
         const auto chosen = signemu::defaultSocketPath(error);
         if (!chosen) {
-            std::fprintf(stderr, "sign-emulator: %s\n", error.c_str());
+            std::fprintf(stderr, "sign-emulator: %s\n", signemu::escapeBytes(error).c_str());
             return signemu::exitFailure;
         }
         path = *chosen;
+    }
+    // The printed path is handed to programs that may run in another folder.
+    if (!path.empty() && path.front() != '/') {
+        std::error_code ignored;
+        path = std::filesystem::absolute(path, ignored).string();
     }
 
     installSignalHandlers();
@@ -174,27 +180,78 @@ int run(const Options& options)
     }
     writeOutputs(options, memory);
 
-    Session session;
-    unsigned long connections = 0;
-    unsigned long epochSeen = memory.displayEpoch;
+    // Every sender is served at once, each through its own decoder; a command
+    // changes the sign when it is complete, so commands apply in the order
+    // they complete and a slow sender holds up nobody.
+    struct Served {
+        std::unique_ptr<signemu::Connection> connection;
+        unsigned long framesSeen = 0;
+    };
+    std::vector<Served> served;
+    unsigned long connectionsEnded = 0;
     auto shownSince = Clock::now();
+    unsigned long epochSeen = memory.displayEpoch;
+    unsigned long changesSeen = memory.changes;
+    // The picture on the window: redrawn only when the sign's memory changed,
+    // the page's picture moves on, or the window was uncovered, and never more
+    // often than the frame rate, so a streaming sender is not slowed by drawing.
+    bool pictureStale = true;
+    Clock::time_point lastDrawn{};
+    long nextChange = -1; // ms after shownSince; -1 while the picture holds still
 
-    const auto endSession = [&](const std::string& why) {
-        session.decoder->endOfStream();
-        ::close(session.fd);
-        session = Session{};
+    const auto endConnection = [&](std::size_t index, const std::string& why) {
+        served[index].connection->decoder().endOfStream();
+        served.erase(served.begin() + static_cast<std::ptrdiff_t>(index));
         logLine(why);
         writeOutputs(options, memory);
-        ++connections;
+        ++connectionsEnded;
     };
 
+    const auto msUntil = [](Clock::time_point when) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    };
+    const auto drawNow = [&] {
+        const auto now = Clock::now();
+        const long elapsed
+            = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
+        const signemu::TimedFrame shown = signemu::showAt(memory, elapsed, std::time(nullptr));
+        nextChange = shown.nextChangeMs < 0 ? -1 : elapsed + shown.nextChangeMs;
+        display->show(signemu::drawLeds(shown.frame));
+        lastDrawn = now;
+        pictureStale = false;
+    };
+
+    // The listener first, then the window's connection, then each sender.
+    constexpr std::size_t firstConnection = 2;
+    std::vector<pollfd> watched;
     while (!stopRequested) {
-        if (options.exitAfter != 0 && connections >= options.exitAfter)
+        if (options.exitAfter != 0 && connectionsEnded >= options.exitAfter)
             break;
-        pollfd fds[2] = {{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0}, {serial.fd(), POLLIN, 0}};
-        const int timeout = display ? frameIntervalMs : 1000;
-        int ready = ::poll(fds, serialDecoder ? 2 : 1, timeout);
-        if (ready > 0 && serialDecoder && (fds[1].revents & POLLIN) != 0) {
+        int timeout = 1000;
+        if (display) {
+            const auto frameDue = lastDrawn + std::chrono::milliseconds(frameIntervalMs);
+            if (pictureStale)
+                timeout = msUntil(frameDue);
+            else if (nextChange >= 0)
+                timeout = msUntil(std::max(frameDue, shownSince + std::chrono::milliseconds(nextChange)));
+            if (display->eventDescriptor() < 0)
+                timeout = std::min(timeout, frameIntervalMs);
+        }
+        watched.clear();
+        const bool roomForMore = served.size() < maxConnections;
+        watched.push_back(pollfd{listener.fd(), static_cast<short>(roomForMore ? POLLIN : 0), 0});
+        watched.push_back(pollfd{display ? display->eventDescriptor() : -1, POLLIN, 0});
+        for (const auto& each : served) {
+            const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
+            watched.push_back(pollfd{each.connection->fd(), events, 0});
+        }
+        // The serial face, if any, last.
+        if (serialDecoder)
+            watched.push_back(pollfd{serial.fd(), POLLIN, 0});
+        const std::size_t serialIndex = watched.size() - 1;
+        const int ready = ::poll(watched.data(), watched.size(), timeout);
+        if (ready > 0 && serialDecoder && (watched[serialIndex].revents & POLLIN) != 0) {
             char buffer[4096];
             const ssize_t count = ::read(serial.fd(), buffer, sizeof buffer);
             if (count > 0) {
@@ -204,59 +261,89 @@ int run(const Options& options)
                     writeOutputs(options, memory);
             }
         }
-        if (ready > 0 && fds[0].revents == 0)
-            ready = 0;
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
         }
 
-        if (ready > 0 && session.fd < 0) {
-            const int peer = listener.acceptPeer(error);
-            if (peer < 0) {
-                logLine(error);
-                ++connections;
-            } else {
-                logLine("connection opened");
-                session.fd = peer;
-                session.lastHeard = Clock::now();
-                session.decoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
-                session.decoder->setReply([fd = peer](std::string_view reply) { writeAll(fd, reply); });
+        // Walk backwards so ending a connection does not shift those still to visit.
+        for (std::size_t index = served.size(); ready > 0 && index-- > 0;) {
+            const short events = watched[index + firstConnection].revents;
+            if (events == 0)
+                continue;
+            auto& each = served[index];
+            if ((events & POLLOUT) != 0 && !each.connection->flush(error)) {
+                endConnection(index, "connection lost: " + error);
+                continue;
             }
-        } else if (ready > 0) {
-            char buffer[4096];
-            const ssize_t count = ::read(session.fd, buffer, sizeof buffer);
-            if (count > 0) {
-                session.lastHeard = Clock::now();
-                const unsigned long framesBefore = session.decoder->framesCompleted();
-                session.decoder->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-                if (session.decoder->framesCompleted() != framesBefore)
-                    writeOutputs(options, memory);
-            } else if (count == 0 || errno != EINTR) {
-                endSession(count == 0 ? "connection closed" : std::string("connection lost: ") + std::strerror(errno));
+            if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            const auto result = each.connection->readSome(error);
+            if (result == signemu::Connection::ReadResult::closed) {
+                endConnection(index, "connection closed");
+                continue;
+            }
+            if (result == signemu::Connection::ReadResult::failed) {
+                endConnection(index, "connection lost: " + error);
+                continue;
+            }
+            auto& decoder = each.connection->decoder();
+            if (decoder.framesCompleted() != each.framesSeen) {
+                each.framesSeen = decoder.framesCompleted();
+                writeOutputs(options, memory);
             }
         }
-        if (session.fd >= 0 && Clock::now() - session.lastHeard > idleLimit) {
-            endSession("connection idle for too long; dropped");
-        }
+        // A text write starts the display over; a string or clock change redraws it in place.
         if (memory.displayEpoch != epochSeen) {
             epochSeen = memory.displayEpoch;
             shownSince = Clock::now();
         }
+        if (memory.changes != changesSeen) {
+            changesSeen = memory.changes;
+            pictureStale = true;
+        }
+        for (std::size_t index = served.size(); index-- > 0;) {
+            if (Clock::now() - served[index].connection->lastHeard() > idleLimit)
+                endConnection(index, "connection idle for too long; dropped");
+        }
+
+        if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+            const int peer = listener.acceptPeer(error);
+            if (peer < 0) {
+                if (!error.empty()) {
+                    logLine(error);
+                    ++connectionsEnded;
+                }
+            } else {
+                logLine("connection opened");
+                served.push_back(Served{std::make_unique<signemu::Connection>(peer, memory, logLine, options.address)});
+            }
+        }
 
         if (display) {
-            if (!display->pumpEvents()) {
+            const bool windowEvents = display->eventDescriptor() < 0 || (watched[1].revents & POLLIN) != 0;
+            if (windowEvents && !display->pumpEvents()) {
                 logLine("window closed");
                 break;
             }
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownSince);
-            const signemu::LedFrame frame
-                = signemu::showAt(memory, static_cast<long>(elapsed.count()), std::time(nullptr)).frame;
-            display->show(signemu::drawLeds(frame));
+            const auto now = Clock::now();
+            if (display->exposed())
+                pictureStale = true;
+            if (!pictureStale && nextChange >= 0 && now - shownSince >= std::chrono::milliseconds(nextChange))
+                pictureStale = true;
+            if (pictureStale && now - lastDrawn >= std::chrono::milliseconds(frameIntervalMs)) {
+                drawNow();
+                // Drawing reads the window's connection too: take what it queued
+                // now, or it would wait unseen until the next event arrives.
+                if (!display->pumpEvents()) {
+                    logLine("window closed");
+                    break;
+                }
+            }
         }
     }
-    if (session.fd >= 0)
-        endSession("connection closed: emulator stopping");
+    while (!served.empty())
+        endConnection(served.size() - 1, "connection closed: emulator stopping");
     logLine("sign-emulator stopped");
     return signemu::exitOk;
 }
@@ -265,15 +352,20 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (!signemu::openClosedStandardStreams())
+        return signemu::exitFailure;
     std::string error;
     const auto options = signemu::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "sign-emulator: %s\n\n%s", error.c_str(), signemu::usageText().c_str());
         return signemu::exitUsage;
     }
-    if (options->help) {
-        std::fputs(signemu::usageText().c_str(), stdout);
-        return signemu::exitOk;
+    if (options->help || options->version) {
+        const std::string text = options->help ? signemu::usageText() : signemu::versionText();
+        // GNU style: the text on standard output, and a failure to write it
+        // (a closed or full output) is an error.
+        const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? signemu::exitOk : signemu::exitFailure;
     }
     return run(*options);
 }

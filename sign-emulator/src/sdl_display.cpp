@@ -1,7 +1,10 @@
 #include "sdl_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace signemu {
@@ -14,6 +17,12 @@ SdlDisplay::~SdlDisplay()
 
 bool SdlDisplay::open(int width, int height, std::string& error)
 {
+    // A small picture needs no OpenGL: plain blits work on any display server
+    // and keep a GL driver's threads and memory out of the process. A user's
+    // own choice still wins.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     // No parachute: our own handlers deal with SIGINT/SIGTERM and clean up the socket.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError() + " (use --headless without a display)";
@@ -34,6 +43,14 @@ bool SdlDisplay::open(int width, int height, std::string& error)
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (std::strcmp(driver, "x11") == 0 && SDL_GetWMInfo(&info) == 1 && info.subsystem == SDL_SYSWM_X11
+        && info.info.x11.display != nullptr) {
+        eventDescriptor_ = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     return true;
 }
 
@@ -41,16 +58,22 @@ void SdlDisplay::show(const Image& image)
 {
     if (screen_ == nullptr)
         return;
+    exposed_ = false;
     if (SDL_MUSTLOCK(screen_) && SDL_LockSurface(screen_) != 0)
         return;
     const int width = image.width < screen_->w ? image.width : screen_->w;
     const int height = image.height < screen_->h ? image.height : screen_->h;
+    const SDL_PixelFormat& format = *screen_->format;
     auto* pixels = static_cast<Uint8*>(screen_->pixels);
+    const std::uint8_t* from = image.rgb.data();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<Uint32*>(pixels + y * screen_->pitch);
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = image.pixel(x, y);
-            row[x] = SDL_MapRGB(screen_->format, p.r, p.g, p.b);
+        const std::uint8_t* in = from + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3;
+        for (int x = 0; x < width; ++x, in += 3) {
+            // What SDL_MapRGB does for a true-colour surface, without a call per pixel.
+            row[x] = (Uint32{static_cast<Uint8>(in[0] >> format.Rloss)} << format.Rshift)
+                | (Uint32{static_cast<Uint8>(in[1] >> format.Gloss)} << format.Gshift)
+                | (Uint32{static_cast<Uint8>(in[2] >> format.Bloss)} << format.Bshift) | format.Amask;
         }
     }
     if (SDL_MUSTLOCK(screen_))
@@ -65,6 +88,8 @@ bool SdlDisplay::pumpEvents()
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             open = false;
+        if (event.type == SDL_VIDEOEXPOSE)
+            exposed_ = true;
         if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_q))
             open = false;
     }

@@ -22,10 +22,18 @@ public:
     void show(const Image& image);
     // Handles pending window events; false once the user closed the window.
     bool pumpEvents();
+    // True once something uncovered the window since the last show().
+    bool exposed() const { return exposed_; }
+    // A descriptor that turns readable when the window has events waiting,
+    // so the caller can sleep in poll(); -1 where the window system has none
+    // to offer, and the caller must call pumpEvents() every frame instead.
+    int eventDescriptor() const { return eventDescriptor_; }
 
 private:
     SDL_Surface* screen_ = nullptr;
     bool started_ = false;
+    bool exposed_ = false;
+    int eventDescriptor_ = -1;
 };
 
 } // namespace signemu

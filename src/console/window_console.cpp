@@ -1,78 +1,138 @@
 #include "console/window_console.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "common/exit_status.h"
-#include "console/bell_tone.h"
-#include "console/key_commands.h"
-#include "console/sdl_window.h"
 #include "console/terminal_console.h"
+#include "console/text_screen_renderer.h"
+#include "console/window_backend.h"
 #include "console/window_report_console.h"
+#include "platform/display_loss.h"
 #include "platform/process_end.h"
 
 namespace {
 
 using console::KeyCommand;
+using console::WindowEvent;
 using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
-// The window's thread: draws the text screen and answers the window's events,
-// on alternate passes, until the run ends.
+constexpr const char* caption = "Untitled";
+// The screen is drawn at most this often, however fast the run prints.
+constexpr milliseconds redrawInterval{16};
+// With nothing to do the loop still looks at the end request this often, in
+// case a wake-up could not be delivered.
+constexpr int idleWaitMs = 500;
+
+// The window's thread: sleeps until the window has an event or the run
+// changed the screen or asked to end, draws what changed, answers keys.
 class WindowLoop {
 public:
-    WindowLoop(RunRequests& requests, console::WindowReportConsole& report) : requests_(requests), report_(report) {}
+    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, console::WindowBackend& window,
+        std::function<void()> startWorker)
+        : requests_(requests), report_(report), window_(window), startWorker_(std::move(startWorker))
+    {
+    }
 
     // Puts the empty window on screen before the run starts, so anything the
     // run shows of its own (the critical-error box) opens above it, not under it.
-    void openWindow() { redrawIfChanged(); }
-
-    [[noreturn]] void run()
+    void openWindow()
     {
-        for (std::uint64_t pass = 1;; ++pass) {
-            std::this_thread::sleep_for(milliseconds(15));
-            std::this_thread::sleep_for(milliseconds(1));
-            if (pass % 2 == 1) {
-                redrawIfChanged();
-            } else {
-                handleEvents();
-            }
+        open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
+        redrawIfChanged();
+    }
+
+    void startWorker()
+    {
+        if (!workerStarted_) {
+            workerStarted_ = true;
+            startWorker_();
+        }
+    }
+
+    // The display server went away (killed, or the remote session dropped)
+    // under this thread, which must never return into the window system.
+    // That is no stop: the run goes on to its end, its report on standard
+    // output from here, and the process ends with the run's own status.
+    [[noreturn]] void carryOnWithoutDisplay()
+    {
+        report_.releaseScreenFromLostWindow();
+        report_.continueOnTerminal();
+        startWorker();
+        for (;;) {
+            std::this_thread::sleep_for(milliseconds(16));
             if (requests_.end.load()) {
                 shutDown();
             }
         }
     }
 
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            if (requests_.end.load()) {
+                shutDown();
+            }
+            WindowEvent event;
+            if (window_.waitEvent(event, waitMs())) {
+                handleEvent(event);
+            }
+            if (requests_.end.load()) {
+                shutDown();
+            }
+            if (Clock::now() - lastDrawn_ >= redrawInterval) {
+                redrawIfChanged();
+            }
+        }
+    }
+
 private:
+    // How long the next wait may sleep: until the next allowed redraw when
+    // something is waiting to be drawn, else until woken.
+    int waitMs()
+    {
+        bool stale = redrawNeeded_;
+        if (!stale) {
+            report_.readScreen(
+                [&](const console::TextScreen& screen) { stale = screen.changeCount() != drawnChange_; });
+        }
+        if (!stale) {
+            return idleWaitMs;
+        }
+        const auto left = std::chrono::ceil<milliseconds>(lastDrawn_ + redrawInterval - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+
     void redrawIfChanged()
     {
         report_.readScreen([this](const console::TextScreen& screen) {
-            if (!window_.isOpen() || redrawNeeded_ || screen.changeCount() != drawnChange_) {
-                window_.draw(screen);
+            if (!open_) {
+                open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
+            }
+            if (open_ && (redrawNeeded_ || screen.changeCount() != drawnChange_)) {
+                window_.present(screen);
                 drawnChange_ = screen.changeCount();
                 redrawNeeded_ = false;
+                lastDrawn_ = Clock::now();
             }
         });
     }
 
-    void handleEvents()
+    void handleEvent(const WindowEvent& event)
     {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            switch (event.type) {
-            case SDL_QUIT:
-                shutDown();
-            case SDL_VIDEOEXPOSE:
-                redrawNeeded_ = true;
-                break;
-            case SDL_KEYDOWN:
-                handleKey(console::keyCommandFor(event.key.keysym));
-                break;
-            default:
-                break;
-            }
+        switch (event.kind) {
+        case WindowEvent::Kind::closeRequested:
+            shutDown();
+        case WindowEvent::Kind::exposed:
+            redrawNeeded_ = true;
+            break;
+        case WindowEvent::Kind::key:
+            handleKey(event.key);
+            break;
         }
     }
 
@@ -113,30 +173,45 @@ private:
 
     RunRequests& requests_;
     console::WindowReportConsole& report_;
-    console::SdlWindow window_;
+    console::WindowBackend& window_;
+    std::function<void()> startWorker_;
+    bool workerStarted_ = false;
+    bool open_ = false;
     std::uint64_t drawnChange_ = 0;
     bool redrawNeeded_ = true;
+    Clock::time_point lastDrawn_{};
 };
+
+// The one window loop, for the display-loss handler to reach.
+WindowLoop* windowLoop = nullptr;
+
+void onDisplayLost() { windowLoop->carryOnWithoutDisplay(); }
 
 } // namespace
 
 void runInWindowConsole(RunRequests& requests, const std::function<void(ReportConsole&)>& mainSequence)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !windowCanBeSeen()) {
+    console::WindowBackend* window = windowCanBeSeen() ? console::windowBackend() : nullptr;
+    if (window == nullptr) {
         runInTerminalConsole(requests, mainSequence);
     }
-    console::BellTone bell;
-    console::WindowReportConsole report(requests, bell);
-    WindowLoop loop(requests, report);
-    loop.openWindow();
-
-    std::thread worker([&report, &mainSequence] {
-        mainSequence(report);
-        // The main sequence always ends through endRun; returning counts as
-        // a finished run.
-        report.endRun(exit_status::sent);
+    console::WindowReportConsole report(requests, *window);
+    WindowLoop loop(requests, report, *window, [&report, &mainSequence] {
+        std::thread worker([&report, &mainSequence] {
+            mainSequence(report);
+            // The main sequence always ends through endRun; returning counts
+            // as a finished run.
+            report.endRun(exit_status::sent);
+        });
+        // Never joined: the process ends while the worker is parked in endRun.
+        worker.detach();
     });
-    // Never joined: the process ends while the worker is parked in endRun.
-    worker.detach();
+    windowLoop = &loop;
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.openWindow();
+    // Again, once the window is up, in case opening it put the window
+    // system's own handler back.
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.startWorker();
     loop.run();
 }

@@ -3,8 +3,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "console/bell_tone.h"
+#include "console/terminal_rendering.h"
 #include "console/text_screen.h"
+#include "console/window_backend.h"
 #include "run/report_console.h"
 #include "run/run_requests.h"
 
@@ -12,11 +13,11 @@ namespace console {
 
 // The report console the main sequence talks to when the report is shown in
 // a window. The main sequence prints on the text screen from its worker
-// thread; the window's thread reads the screen, pauses and resumes the run,
-// and learns when the worker has finished.
+// thread and wakes the window's thread, which reads the screen, pauses and
+// resumes the run, and learns when the worker has finished.
 class WindowReportConsole final : public ReportConsole {
 public:
-    WindowReportConsole(RunRequests& requests, BellTone& bell);
+    WindowReportConsole(RunRequests& requests, WindowBackend& window);
 
     // Worker thread.
     void writeLine(const ByteString& line) override;
@@ -31,8 +32,23 @@ public:
     template <typename Reader> void readScreen(Reader&& read)
     {
         std::lock_guard lock(screenMutex_);
+        windowHoldsScreen_ = true;
         read(static_cast<const TextScreen&>(screen_));
+        windowHoldsScreen_ = false;
     }
+    // The display went away under the window's thread, possibly while it
+    // was reading the screen: that thread never comes back to let go of it
+    // (window thread only).
+    void releaseScreenFromLostWindow()
+    {
+        if (windowHoldsScreen_) {
+            windowHoldsScreen_ = false;
+            screenMutex_.unlock();
+        }
+    }
+    // From now on each line is also written to standard output, as the
+    // terminal console would, since the window can no longer show it.
+    void continueOnTerminal();
     void pause() { paused_.store(true); }
     void resume() { paused_.store(false); }
     bool paused() const { return paused_.load(); }
@@ -44,9 +60,12 @@ private:
     void ringBell();
 
     RunRequests& requests_;
-    BellTone& bell_;
+    WindowBackend& window_;
     std::mutex screenMutex_;
     std::unique_lock<std::mutex>* printingLock_ = nullptr;
+    bool windowHoldsScreen_ = false; // window thread only
+    std::atomic<bool> continueOnTerminal_{false};
+    TerminalCharset terminalCharset_ = TerminalCharset::utf8;
     TextScreen screen_;
     std::atomic<bool> paused_{false};
     std::atomic<bool> workerFinished_{false};

@@ -1,4 +1,4 @@
-#include "console/key_commands.h"
+#include "console/sdl_key_commands.h"
 
 namespace console {
 

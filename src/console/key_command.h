@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 namespace console {
 
 // What a key press asks of the report window.
@@ -12,7 +10,5 @@ enum class KeyCommand {
     modifierOnly,     // Shift, Ctrl, Alt and the like on their own
     otherKey,
 };
-
-KeyCommand keyCommandFor(const SDL_keysym& key);
 
 } // namespace console

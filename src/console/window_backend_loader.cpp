@@ -1,0 +1,22 @@
+#include "console/window_backend.h"
+#include "console/window_backend_module.h"
+#include "platform/dynamic_library.h"
+
+namespace console {
+
+WindowBackend* windowBackend()
+{
+    static WindowBackend* const backend = []() -> WindowBackend* {
+        platform::LibraryHandle module = platform::loadLibrary(windowModuleFileName);
+        if (module == nullptr) {
+            return nullptr;
+        }
+        // Never unloaded: the window lives until the process ends.
+        const auto entry
+            = reinterpret_cast<WindowModuleEntry>(platform::findEntryPoint(module, windowModuleEntryPoint));
+        return entry != nullptr ? entry() : nullptr;
+    }();
+    return backend;
+}
+
+} // namespace console

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "console/window_backend.h"
+
+// The window system's code lives in a module of its own, loaded only when a
+// window is shown, so a run that reports on the terminal never maps the
+// window and sound libraries (and the dozens they pull in).
+namespace console {
+
+inline constexpr const char* windowModuleFileName = "libmarqueon_window_sdl.so";
+// The one function the module exports: its backend, made on first call.
+inline constexpr const char* windowModuleEntryPoint = "marqueonWindowBackend";
+using WindowModuleEntry = WindowBackend* (*)();
+
+} // namespace console
