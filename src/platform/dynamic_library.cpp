@@ -1,7 +1,5 @@
 #include "platform/dynamic_library.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -19,25 +17,6 @@ LibraryHandle open(const std::string& path)
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-// The path with anything but printable ASCII shown as \xHH, for a message
-// on the terminal.
-std::string printable(const std::string& path)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char character : path) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out.push_back(character);
-        } else {
-            out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return out;
-}
-
 // The loader opens and reads whatever it finds under the name: a FIFO there
 // would hold it for ever, a terminal device would wait for typing, and it
 // moves on to the next place when a file there is no library. So before
@@ -51,8 +30,6 @@ bool candidatesAreSafe(const std::string& fileName)
         if (stat(candidate.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) {
             continue;
         }
-        std::fprintf(stderr, "marqueon: %s is not a regular file (a FIFO or a device?); not loading it\n",
-            printable(candidate.string()).c_str());
         return false;
     }
     return true;
