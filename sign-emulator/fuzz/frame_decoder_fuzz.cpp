@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "frame_decoder.h"
 #include "led_matrix.h"
+#include "sign_show.h"
 #include "state_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t split = size == 0 ? 0 : data[0] % (size + 1);
 
-    signemu::SignMemory memory = signemu::SignMemory::power_on();
+    signemu::SignMemory memory = signemu::SignMemory::powerOn();
     std::size_t logged = 0;
     signemu::FrameDecoder decoder(
         memory,
@@ -28,16 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             logged += line.size();
         },
         0x01);
+    std::size_t replied = 0;
+    decoder.setReply([&](std::string_view reply) { replied += reply.size(); });
+    decoder.setHostClock([] { return static_cast<std::time_t>(1700000000); });
     decoder.feed(bytes.substr(0, split));
     decoder.feed(bytes.substr(split));
-    decoder.end_of_stream();
+    decoder.endOfStream();
 
     for (const auto& [label, file] : memory.files) {
         for (const auto& page : file.pages) {
-            (void)signemu::render_page(page, static_cast<long>(size) * 37);
-            (void)signemu::render_page(page, 0, signemu::Animation::FirstFrameHeld);
+            (void)signemu::renderPage(page, static_cast<long>(size) * 37);
+            (void)signemu::renderPage(page, 0, signemu::Animation::firstFrameHeld);
         }
     }
-    (void)signemu::state_json(memory);
+    for (const long at : {0L, 700L, static_cast<long>(size) * 113}) {
+        (void)signemu::showAt(memory, at, 1700000000);
+    }
+    (void)signemu::showAt(memory, 0, 1700000000, signemu::Animation::firstFrameHeld);
+    (void)signemu::stateJson(memory, 1700000000);
     return 0;
 }

@@ -18,6 +18,8 @@ Connection::Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownA
     : fd_(fd), busy_(busy), decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)),
       lastHeard_(Clock::now())
 {
+    // Answers to this sender's reads go back to this sender.
+    decoder_->setReply([this](std::string_view bytes) { reply(bytes); });
 }
 
 Connection::~Connection()

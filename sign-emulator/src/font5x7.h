@@ -11,7 +11,8 @@ inline constexpr int glyphHeight = 7;
 // One character cell: row 0 at the top; bit 4 of a row is the leftmost column.
 using Glyph = std::array<std::uint8_t, glyphHeight>;
 
-// The glyph for a printable ASCII character; anything else shows as a box.
+// The glyph for a printable ASCII character, the solid block (0x7F) and the
+// degree sign (0xA9); other extended characters are blank, control bytes a box.
 const Glyph& glyphFor(char c);
 
 inline bool glyphLit(const Glyph& glyph, int column, int row)

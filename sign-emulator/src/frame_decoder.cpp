@@ -1,12 +1,10 @@
 #include "frame_decoder.h"
 
 #include <cstdio>
-#include <set>
 #include <utility>
 
 #include "byte_escape.h"
 #include "hex_digits.h"
-#include "text_parser.h"
 
 namespace signemu {
 namespace {
@@ -18,7 +16,6 @@ constexpr char etx = 0x03;
 constexpr char eot = 0x04;
 // Largest command: a full 0xFFFF-byte text file plus its command code and label.
 constexpr std::size_t maxCommand = 0xFFFF + 8;
-constexpr std::size_t configEntrySize = 11;
 
 std::string hex4(unsigned value)
 {
@@ -29,36 +26,10 @@ std::string hex4(unsigned value)
 
 std::string one(char c) { return escapeBytes(std::string_view(&c, 1)); }
 
-bool isPrintable(char c) { return c >= 0x20 && c < 0x7F; }
-
-// The colours used on a page, in order of first use, for the log line.
-// Colours are compared as values; only the few distinct ones are named.
-std::string coloursOf(const Page& page)
-{
-    std::vector<Colour> used;
-    for (const auto& c : page.chars) {
-        if (!used.empty() && used.back() == c.colour)
-            continue;
-        bool seen = false;
-        for (const auto& u : used)
-            seen = seen || u == c.colour;
-        if (!seen)
-            used.push_back(c.colour);
-    }
-    if (used.empty())
-        return "no characters";
-    std::string text = used.size() == 1 ? "colour " : "colours ";
-    for (std::size_t i = 0; i < used.size(); ++i)
-        text += (i ? ", " : "") + colourName(used[i]);
-    return text;
-}
-
-bool modeIsShown(const std::string& mode) { return mode == "a" || mode == "b" || mode == "c"; }
-
 } // namespace
 
 FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress)
-    : memory_(memory), log_(std::move(log)), ownAddress_(ownAddress)
+    : log_(log), runner_(memory, std::move(log)), ownAddress_(ownAddress)
 {
 }
 
@@ -153,7 +124,13 @@ void FrameDecoder::onByte(char byte)
         return;
     case State::checksum:
         if (byte == stx || byte == eot) {
-            log_("checksum cut short (" + escapeBytes(checksumDigits_) + "); command dropped");
+            // ETX straight before the next STX or the EOT: a command without a
+            // checksum, as many senders close every command.
+            if (checksumDigits_.empty()) {
+                execute(command_);
+            } else {
+                log_("checksum cut short (" + escapeBytes(checksumDigits_) + "); command dropped");
+            }
             state_ = State::afterChecksum;
             onByte(byte);
             return;
@@ -204,11 +181,31 @@ void FrameDecoder::endFrame()
 
 void FrameDecoder::checkAddress()
 {
-    const auto address = parseHex(address_);
-    const bool typeOk = typeCode_ == 'Z' || typeCode_ == ownTypeCode;
-    const bool addressOk = address && (*address == 0 || *address == ownAddress_);
-    if (typeOk && addressOk) {
+    // 'Z', '?', '!' and 'z' address all signs; '^' is this sign's family.
+    const bool typeOk
+        = typeCode_ == 'Z' || typeCode_ == '?' || typeCode_ == '!' || typeCode_ == 'z' || typeCode_ == ownTypeCode;
+    // Two hex digits, 00 for every sign; '?' stands for any one digit.
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    const char own[2] = {hexDigits[(ownAddress_ >> 4) & 0xFu], hexDigits[ownAddress_ & 0xFu]};
+    bool broadcast = true;
+    bool mine = true;
+    for (std::size_t i = 0; i < 2; ++i) {
+        char digit = address_[i];
+        if (digit >= 'a' && digit <= 'f')
+            digit = static_cast<char>(digit - 'a' + 'A');
+        const bool hex = (digit >= '0' && digit <= '9') || (digit >= 'A' && digit <= 'F');
+        broadcast = broadcast && digit == '0';
+        mine = mine && (digit == '?' || (hex && digit == own[i]));
+    }
+    if (typeOk && (broadcast || mine)) {
         state_ = State::expectStx;
+        if (typeCode_ == 'z') {
+            // This type first lays memory out as 26 text files A..Z of 150 bytes.
+            std::string layout = "E$";
+            for (char label = 'A'; label <= 'Z'; ++label)
+                layout += std::string(1, label) + "AU0096FFFF";
+            execute(layout);
+        }
         return;
     }
     log_("frame for sign type " + one(typeCode_) + " address " + escapeBytes(address_)
@@ -233,145 +230,6 @@ void FrameDecoder::reportStrayBytes()
         return;
     log_("skipped " + std::to_string(strayBytes_) + " stray byte(s) outside a frame");
     strayBytes_ = 0;
-}
-
-void FrameDecoder::execute(std::string_view command)
-{
-    if (command.empty()) {
-        log_("empty command; skipped");
-        return;
-    }
-    switch (command[0]) {
-    case 'A':
-        return writeText(command.substr(1));
-    case 'E':
-        return specialFunction(command.substr(1));
-    default:
-        log_("command " + one(command[0]) + " not understood; skipped " + std::to_string(command.size()) + " byte(s)");
-    }
-}
-
-void FrameDecoder::writeText(std::string_view body)
-{
-    if (body.empty()) {
-        log_("text write without a file label; skipped");
-        return;
-    }
-    const char label = body[0];
-    std::string_view data = body.substr(1);
-    const auto found = memory_.files.find(label);
-    if (found == memory_.files.end()) {
-        log_("warning: text for file " + one(label) + ", which is not configured, dropped ("
-            + std::to_string(data.size()) + " bytes): the sign has no memory for it");
-        return;
-    }
-    MemoryFile& file = found->second;
-    if (file.type != FileType::text) {
-        log_("warning: file " + one(label) + " is a " + fileTypeName(file.type)
-            + " file, not a text file; text dropped");
-        return;
-    }
-    if (data.size() > file.size) {
-        log_("warning: text for file " + one(label) + " is " + std::to_string(data.size()) + " bytes, the file holds "
-            + std::to_string(file.size) + "; cut to " + std::to_string(file.size) + " bytes");
-        data = data.substr(0, file.size);
-    }
-    ParsedText parsed = parseTextData(data);
-    file.pages = std::move(parsed.pages);
-    ++memoryChanges_;
-
-    const std::size_t count = file.pages.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Page& page = file.pages[i];
-        std::string line = "text file " + one(label);
-        if (count > 1)
-            line += " page " + std::to_string(i + 1) + " of " + std::to_string(count);
-        line += ", " + positionName(page.position) + " line, mode " + modeName(page.mode);
-        if (!modeIsShown(page.mode))
-            line += " (shown as hold)";
-        line += ", " + coloursOf(page) + ", " + std::to_string(page.chars.size())
-            + " bytes: " + escapeBytes(pageText(page));
-        log_(line);
-    }
-    for (const auto& note : parsed.notes)
-        log_("  file " + one(label) + ": " + note);
-}
-
-void FrameDecoder::specialFunction(std::string_view body)
-{
-    if (body.empty()) {
-        log_("special function without a code; skipped");
-        return;
-    }
-    if (body[0] == '$')
-        return configureMemory(body.substr(1));
-    log_("special function " + one(body[0]) + " not understood; skipped " + std::to_string(body.size()) + " byte(s)");
-}
-
-void FrameDecoder::configureMemory(std::string_view entries)
-{
-    if (entries.size() % configEntrySize != 0) {
-        log_("memory configuration of " + std::to_string(entries.size()) + " bytes is not whole "
-            + std::to_string(configEntrySize) + "-byte entries; ignored: " + escapeBytes(entries));
-        return;
-    }
-    SignMemory configured;
-    std::vector<std::string> lines;
-    std::set<char> labels;
-    for (std::size_t at = 0; at < entries.size(); at += configEntrySize) {
-        const std::string_view entry = entries.substr(at, configEntrySize);
-        const auto reject = [&](const std::string& why) {
-            log_("memory configuration entry " + escapeBytes(entry) + " " + why + "; whole configuration ignored");
-        };
-        MemoryFile file;
-        file.label = entry[0];
-        if (!isPrintable(file.label))
-            return reject("has no printable file label");
-        if (!labels.insert(file.label).second)
-            return reject("configures its file twice");
-        switch (entry[1]) {
-        case 'A':
-            file.type = FileType::text;
-            break;
-        case 'B':
-            file.type = FileType::string;
-            break;
-        case 'D':
-            file.type = FileType::dots;
-            break;
-        default:
-            return reject("has unknown file type " + one(entry[1]));
-        }
-        if (entry[2] != 'U' && entry[2] != 'L')
-            return reject("has unknown protection " + one(entry[2]));
-        file.locked = entry[2] == 'L';
-        const auto size = parseHex(entry.substr(3, 4));
-        if (!size)
-            return reject("has a size that is not four hex digits");
-        file.size = *size;
-        std::string line = "memory configured: file " + one(file.label) + " " + fileTypeName(file.type) + " ";
-        if (file.type == FileType::dots) {
-            line += std::to_string(file.size >> 8) + "x" + std::to_string(file.size & 0xFF) + " dots";
-        } else {
-            line += std::to_string(file.size) + " bytes";
-        }
-        line += file.locked ? " locked" : " unlocked";
-        if (file.type == FileType::text) {
-            file.startTime = std::string(entry.substr(7, 2));
-            file.stopTime = std::string(entry.substr(9, 2));
-            if (file.startTime != "FF" || file.stopTime != "FF") {
-                line += ", start " + escapeBytes(file.startTime) + " stop " + escapeBytes(file.stopTime);
-            }
-        }
-        configured.files.emplace(file.label, std::move(file));
-        lines.push_back(std::move(line));
-    }
-    memory_ = std::move(configured);
-    ++memoryChanges_;
-    if (lines.empty())
-        log_("memory configured: no files (memory cleared)");
-    for (const auto& line : lines)
-        log_(line);
 }
 
 } // namespace signemu

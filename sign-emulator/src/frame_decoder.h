@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_runner.h"
 #include "sign_memory.h"
 
 namespace signemu {
@@ -14,13 +15,19 @@ inline constexpr char ownTypeCode = '^';
 
 // Reads a byte stream the way the sign reads its input line: sync NULs, SOH,
 // type code, address, then STX-separated commands until EOT, each optionally
-// closed by ETX and a checksum. Bytes may arrive in any chunks; decoded
+// closed by ETX, with or without a checksum after it. Bytes may arrive in any chunks; decoded
 // commands change `memory` and each one produces a log line.
 class FrameDecoder {
 public:
     using Log = std::function<void(const std::string&)>;
 
+    using Reply = CommandRunner::Reply;
+
     FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress = 0);
+
+    // Answers to reads go here, to the link this decoder reads from.
+    void setReply(Reply reply) { runner_.setReply(std::move(reply)); }
+    void setHostClock(CommandRunner::HostClock clock) { runner_.setHostClock(std::move(clock)); }
 
     void feed(std::string_view bytes);
     // The connection ended: anything unfinished is reported and dropped.
@@ -29,7 +36,7 @@ public:
     // Frames addressed to this sign that reached their EOT.
     unsigned long framesCompleted() const { return framesCompleted_; }
     // Bumped whenever the memory's contents change.
-    unsigned long memoryChanges() const { return memoryChanges_; }
+    unsigned long memoryChanges() const { return runner_.changes(); }
 
 private:
     enum class State { idle, typeCode, address, expectStx, command, checksum, afterChecksum, skipToEot };
@@ -42,13 +49,10 @@ private:
     void verifyChecksum();
     void reportStrayBytes();
 
-    void execute(std::string_view command);
-    void writeText(std::string_view body);
-    void specialFunction(std::string_view body);
-    void configureMemory(std::string_view entries);
+    void execute(std::string_view command) { runner_.run(command); }
 
-    SignMemory& memory_;
     Log log_;
+    CommandRunner runner_;
     unsigned ownAddress_;
     State state_ = State::idle;
     char typeCode_ = 0;
@@ -58,7 +62,6 @@ private:
     unsigned sum_ = 0;
     std::size_t strayBytes_ = 0;
     unsigned long framesCompleted_ = 0;
-    unsigned long memoryChanges_ = 0;
 };
 
 } // namespace signemu

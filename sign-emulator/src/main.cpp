@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +26,9 @@
 #include "options.h"
 #include "png_writer.h"
 #include "sdl_display.h"
+#include "serial_face.h"
 #include "sign_memory.h"
+#include "sign_show.h"
 #include "socket_listener.h"
 #include "standard_streams.h"
 #include "state_json.h"
@@ -69,13 +72,49 @@ void writeOutputs(const Options& options, const signemu::SignMemory& memory)
         logLine("error: " + error);
     }
     if (!options.snapshotPath.empty()) {
-        signemu::LedFrame frame;
-        if (const auto* page = signemu::pageOnShow(memory)) {
-            frame = signemu::renderPage(*page, 0, signemu::Animation::firstFrameHeld);
-        }
+        const signemu::LedFrame frame
+            = signemu::showAt(memory, 0, std::time(nullptr), signemu::Animation::firstFrameHeld).frame;
         if (!signemu::writePng(options.snapshotPath, signemu::drawLeds(frame), error))
             logLine("error: " + error);
     }
+    if (!options.stripPath.empty()) {
+        // The display from the moment it starts over, frame under frame.
+        signemu::Image strip;
+        const std::time_t now = std::time(nullptr);
+        for (unsigned long i = 0; i < options.stripFrames; ++i) {
+            const long at = static_cast<long>(i * options.stripStepMs);
+            const signemu::Image picture = signemu::drawLeds(signemu::showAt(memory, at, now).frame);
+            strip.width = picture.width;
+            strip.height += picture.height;
+            strip.rgb.insert(strip.rgb.end(), picture.rgb.begin(), picture.rgb.end());
+        }
+        if (!signemu::writePng(options.stripPath, strip, error))
+            logLine("error: " + error);
+    }
+}
+
+// Replies to reads go back whole; a peer that stopped reading loses them.
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            logLine(std::string("reply not delivered: ") + std::strerror(errno));
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The sign's clock starts at the host's local time.
+long long localUtcOffset()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
 }
 
 // How many senders are served at once; more wait in the listen queue.
@@ -119,10 +158,27 @@ int run(const Options& options)
     }
 
     signemu::SignMemory memory = signemu::SignMemory::powerOn();
+    memory.clock.offsetSeconds = localUtcOffset();
+
+    // The serial face: one endless line into the same memory, with its own decoder.
+    signemu::SerialFace serial;
+    std::unique_ptr<signemu::FrameDecoder> serialDecoder;
+    if (!options.serialPath.empty()) {
+        if (!serial.open(options.serialPath, error)) {
+            std::fprintf(stderr, "sign-emulator: %s\n", signemu::escapeBytes(error).c_str());
+            return signemu::exitFailure;
+        }
+        serialDecoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
+        serialDecoder->setReply([fd = serial.fd()](std::string_view reply) { writeAll(fd, reply); });
+    }
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + signemu::escapeBytes(path));
     logLine(std::string("sign-emulator ready: type code ") + signemu::ownTypeCode + ", "
         + (display ? "window open" : "headless"));
+    if (serialDecoder) {
+        logLine("serial port: " + signemu::escapeBytes(options.serialPath) + " -> "
+            + signemu::escapeBytes(serial.devicePath()));
+    }
     writeOutputs(options, memory);
 
     // A real sign is busy after a memory configuration whoever sent it.
@@ -133,11 +189,12 @@ int run(const Options& options)
     struct Served {
         std::unique_ptr<signemu::Connection> connection;
         unsigned long framesSeen = 0;
-        unsigned long changesSeen = 0;
     };
     std::vector<Served> served;
     unsigned long connectionsEnded = 0;
     auto shownSince = Clock::now();
+    unsigned long epochSeen = memory.displayEpoch;
+    unsigned long changesSeen = memory.changes;
     // The picture on the window: redrawn only when the sign's memory changed,
     // the page's picture moves on, or the window was uncovered, and never more
     // often than the frame rate, so a streaming sender is not slowed by drawing.
@@ -159,15 +216,11 @@ int run(const Options& options)
     };
     const auto drawNow = [&] {
         const auto now = Clock::now();
-        signemu::LedFrame frame;
-        nextChange = -1;
-        if (const auto* page = signemu::pageOnShow(memory)) {
-            const long elapsed
-                = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
-            frame = signemu::renderPage(*page, elapsed);
-            nextChange = signemu::nextChangeMs(*page, elapsed);
-        }
-        display->show(signemu::drawLeds(frame));
+        const long elapsed
+            = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
+        const signemu::TimedFrame shown = signemu::showAt(memory, elapsed, std::time(nullptr));
+        nextChange = shown.nextChangeMs < 0 ? -1 : elapsed + shown.nextChangeMs;
+        display->show(signemu::drawLeds(shown.frame));
         lastDrawn = now;
         pictureStale = false;
     };
@@ -196,7 +249,21 @@ int run(const Options& options)
             const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
             watched.push_back(pollfd{each.connection->fd(), events, 0});
         }
+        // The serial face, if any, last.
+        if (serialDecoder)
+            watched.push_back(pollfd{serial.fd(), POLLIN, 0});
+        const std::size_t serialIndex = watched.size() - 1;
         const int ready = ::poll(watched.data(), watched.size(), timeout);
+        if (ready > 0 && serialDecoder && (watched[serialIndex].revents & POLLIN) != 0) {
+            char buffer[4096];
+            const ssize_t count = ::read(serial.fd(), buffer, sizeof buffer);
+            if (count > 0) {
+                const unsigned long framesBefore = serialDecoder->framesCompleted();
+                serialDecoder->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+                if (serialDecoder->framesCompleted() != framesBefore)
+                    writeOutputs(options, memory);
+            }
+        }
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
@@ -228,11 +295,15 @@ int run(const Options& options)
                 each.framesSeen = decoder.framesCompleted();
                 writeOutputs(options, memory);
             }
-            if (decoder.memoryChanges() != each.changesSeen) {
-                each.changesSeen = decoder.memoryChanges();
-                shownSince = Clock::now();
-                pictureStale = true;
-            }
+        }
+        // A text write starts the display over; a string or clock change redraws it in place.
+        if (memory.displayEpoch != epochSeen) {
+            epochSeen = memory.displayEpoch;
+            shownSince = Clock::now();
+        }
+        if (memory.changes != changesSeen) {
+            changesSeen = memory.changes;
+            pictureStale = true;
         }
         for (std::size_t index = served.size(); index-- > 0;) {
             if (Clock::now() - served[index].connection->lastHeard() > idleLimit)

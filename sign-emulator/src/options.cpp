@@ -58,6 +58,26 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
             options.address = *address;
+        } else if (argument == "--serial" || argument == "--snapshot-strip") {
+            const auto path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                error = argument + " needs a non-empty path";
+                return std::nullopt;
+            }
+            (argument == "--serial" ? options.serialPath : options.stripPath) = *path;
+        } else if (argument == "--strip-frames" || argument == "--strip-step") {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto count = parseCount(*text);
+            if (!count || *count == 0 || (argument == "--strip-frames" && *count > 200)) {
+                error = argument + " takes a positive number" + (argument == "--strip-frames" ? " up to 200" : "")
+                    + ", not '" + escapeBytes(*text) + "'";
+                return std::nullopt;
+            }
+            (argument == "--strip-frames" ? options.stripFrames : options.stripStepMs) = *count;
         } else if (argument == "--state-json" || argument == "--snapshot") {
             const auto path = value();
             if (!path)
@@ -99,6 +119,8 @@ std::string usageText()
 {
     return "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
+           "                     [--serial PATH] [--snapshot-strip FILE.png [--strip-frames N]\n"
+           "                     [--strip-step MS]]\n"
            "                     [--busy-after-config MS]\n"
            "       sign-emulator --help | --version\n"
            "\n"
@@ -112,6 +134,12 @@ std::string usageText()
            "  --state-json FILE   write the sign's memory as JSON after each transmission\n"
            "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
            "                      after each transmission\n"
+           "  --snapshot-strip FILE  write a PNG of the display's first N frames, one under\n"
+           "                      another, MS milliseconds apart, after each transmission\n"
+           "  --strip-frames N    frames in the strip (default 8, at most 200)\n"
+           "  --strip-step MS     time between the strip's frames (default 250)\n"
+           "  --serial PATH       also be a sign on a serial port: make a pseudo-terminal and\n"
+           "                      link it at PATH, for clients that open a serial device\n"
            "  --exit-after N      end after N connections\n"
            "  --busy-after-config MS\n"
            "                      lose (and log) input for MS milliseconds after a memory\n"

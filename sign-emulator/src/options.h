@@ -12,6 +12,10 @@ struct Options {
     bool headless = false;
     std::string stateJsonPath;
     std::string snapshotPath;
+    std::string serialPath; // link to a pseudo-terminal made there; empty: none
+    std::string stripPath;  // PNG strip of animation frames; empty: none
+    unsigned long stripFrames = 8;
+    unsigned long stripStepMs = 250;
     unsigned long exitAfter = 0;         // 0: run until a signal
     unsigned long busyAfterConfigMs = 0; // 0: input right after a memory configuration is not lost
     bool help = false;

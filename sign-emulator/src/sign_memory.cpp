@@ -11,7 +11,17 @@ SignMemory SignMemory::powerOn()
     file.label = 'A';
     file.size = powerOnFileASize;
     memory.files.emplace(file.label, file);
+    memory.sequence.labels = "A";
+    memory.fileOrder = "A";
     return memory;
+}
+
+const MemoryFile* SignMemory::find(char label, FileType type) const
+{
+    if (label == priorityLabel && type == FileType::text)
+        return priority ? &*priority : nullptr;
+    const auto found = files.find(label);
+    return found != files.end() && found->second.type == type ? &found->second : nullptr;
 }
 
 std::string fileTypeName(FileType type)
@@ -72,6 +82,30 @@ std::string specialModeName(char code)
         return "welcome";
     case '9':
         return "slot machine";
+    case 'A':
+    case ':':
+        return "news flash";
+    case 'B':
+    case ';':
+        return "trumpet";
+    case 'C':
+        return "cycle colours";
+    case 'S':
+        return "thank you";
+    case 'T':
+        return "flag";
+    case 'U':
+        return "no smoking";
+    case 'V':
+        return "don't drink and drive";
+    case 'W':
+        return "running animal";
+    case 'X':
+        return "fireworks";
+    case 'Y':
+        return "balloons";
+    case 'Z':
+        return "cherry bomb";
     default:
         return "special " + escapeBytes(std::string(1, code));
     }
@@ -92,6 +126,8 @@ std::string modeName(const std::string& mode)
         return "hold";
     case 'c':
         return "flash";
+    case 'd':
+        return "random";
     case 'e':
         return "roll up";
     case 'f':
@@ -122,6 +158,10 @@ std::string modeName(const std::string& mode)
         return "wipe out";
     case 't':
         return "compressed rotate";
+    case 'u':
+        return "explode";
+    case 'v':
+        return "clock";
     default:
         return "unknown mode " + escapeBytes(mode);
     }
@@ -131,8 +171,36 @@ std::string pageText(const Page& page)
 {
     std::string text;
     text.reserve(page.chars.size());
-    for (const auto& c : page.chars)
-        text += c.ch;
+    for (const auto& c : page.chars) {
+        if (c.insert == Insert::none)
+            text += c.ch;
+    }
+    return text;
+}
+
+std::string pageMarkup(const Page& page)
+{
+    std::string text;
+    text.reserve(page.chars.size());
+    for (const auto& c : page.chars) {
+        switch (c.insert) {
+        case Insert::none:
+            text += c.ch;
+            break;
+        case Insert::string:
+            text += "{string " + std::string(1, c.ch) + "}";
+            break;
+        case Insert::picture:
+            text += "{picture " + std::string(1, c.ch) + "}";
+            break;
+        case Insert::time:
+            text += "{time}";
+            break;
+        case Insert::date:
+            text += "{date " + std::string(1, c.ch) + "}";
+            break;
+        }
+    }
     return text;
 }
 

@@ -1,6 +1,6 @@
 #include "text_parser.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "byte_escape.h"
 #include "hex_digits.h"
@@ -8,18 +8,38 @@
 namespace signemu {
 namespace {
 
-constexpr char esc = 0x1B;
-constexpr char colourByte = 0x1C;
-constexpr char fontByte = 0x1A;
+constexpr char doubleHigh = 0x05;
+constexpr char trueDescenders = 0x06;
+constexpr char flashCode = 0x07;
+constexpr char extendedCode = 0x08;
+constexpr char noHoldCode = 0x09;
+constexpr char lineFeed = 0x0A;
+constexpr char dateCode = 0x0B;
+constexpr char newPageCode = 0x0C;
+constexpr char newLineCode = 0x0D;
+constexpr char nothingCode = 0x0E;
+constexpr char speedControl = 0x0F;
+constexpr char stringCode = 0x10;
+constexpr char wideOff = 0x11;
+constexpr char wideOn = 0x12;
+constexpr char timeCode = 0x13;
+constexpr char pictureCode = 0x14;
 constexpr char slowest = 0x15;
 constexpr char fastest = 0x19;
+constexpr char fontCode = 0x1A;
+constexpr char esc = 0x1B;
+constexpr char colourCode = 0x1C;
+constexpr char attributeCode = 0x1D;
+constexpr char spacingCode = 0x1E;
+constexpr char namedPictureCode = 0x1F;
+constexpr std::size_t namedPictureArgs = 14;
 constexpr std::size_t maxNotes = 16;
 
 bool knownPosition(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
 
 class TextReader {
 public:
-    explicit TextReader(std::string_view data) : data_(data)
+    TextReader(std::string_view data, bool stringFile) : data_(data), stringFile_(stringFile)
     {
         result_.pages.emplace_back();
         result_.pages.back().mode = "o"; // no mode given: the sign chooses (automode)
@@ -37,50 +57,184 @@ public:
     }
 
 private:
+    // The bytes after the code at `at_`; false (and the rest dropped) if the text ends first.
+    bool has(std::size_t args, const char* what)
+    {
+        if (at_ + args < data_.size())
+            return true;
+        cutOff(what);
+        return false;
+    }
+
+    void addChar(char c, Insert insert = Insert::none)
+    {
+        result_.pages.back().chars.push_back(TextChar{c, colour_, insert, flash_, colourGiven_});
+    }
+
     void step()
     {
         const char c = data_[at_];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            result_.pages.back().chars.push_back(TextChar{c, colour_});
+        if (byte >= 0x20) {
+            addChar(c);
             ++at_;
-        } else if (c == esc) {
-            modeSequence();
-        } else if (c == colourByte) {
-            colourCode();
-        } else if (c == fontByte) {
-            if (at_ + 1 >= data_.size())
-                return cutOff("font selection");
-            note("font selection " + escapeBytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
+            return;
+        }
+        switch (c) {
+        case esc:
+            return modeSequence();
+        case colourCode:
+            return colour();
+        case doubleHigh:
+        case trueDescenders:
+            if (!has(1, c == doubleHigh ? "double-height code" : "true-descenders code"))
+                return;
+            noteOnce(c == doubleHigh ? "double-height characters: no effect on this one-line 7-row sign"
+                                     : "true descenders: no effect on this 7-row sign");
             at_ += 2;
-        } else if (c >= slowest && c <= fastest) {
-            note("speed " + std::to_string(c - slowest + 1) + " shown at the emulator's one speed");
+            return;
+        case flashCode:
+            if (!has(1, "flash code"))
+                return;
+            flash_ = data_[at_ + 1] == '1';
+            at_ += 2;
+            return;
+        case extendedCode:
+            return extended();
+        case noHoldCode:
+            result_.pages.back().noHold = true;
             ++at_;
+            return;
+        case lineFeed:
+        case nothingCode:
+            ++at_; // no meaning in text
+            return;
+        case dateCode:
+            if (!has(1, "date code"))
+                return;
+            if (data_[at_ + 1] >= '0' && data_[at_ + 1] <= '9') {
+                addChar(data_[at_ + 1], Insert::date);
+            } else {
+                noteOnce("date format " + escapeBytes(data_.substr(at_ + 1, 1)) + " not understood; nothing shown");
+            }
+            at_ += 2;
+            return;
+        case newPageCode:
+        case newLineCode:
+            return newPage();
+        case speedControl:
+            noteOnce("speed control code (0x0F) not understood; skipped");
+            ++at_;
+            return;
+        case stringCode:
+            if (!has(1, "string call"))
+                return;
+            if (stringFile_) {
+                noteOnce("a string called inside a string is not shown");
+            } else {
+                addChar(data_[at_ + 1], Insert::string);
+            }
+            at_ += 2;
+            return;
+        case wideOff:
+        case wideOn:
+            if (c == wideOn)
+                noteOnce("wide characters shown at normal width");
+            ++at_;
+            return;
+        case timeCode:
+            addChar('t', Insert::time);
+            ++at_;
+            return;
+        case pictureCode:
+            if (!has(1, "picture call"))
+                return;
+            addChar(data_[at_ + 1], Insert::picture);
+            at_ += 2;
+            return;
+        case fontCode:
+            if (!has(1, "character set code"))
+                return;
+            noteOnce("character set " + escapeBytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
+            at_ += 2;
+            return;
+        case attributeCode:
+            if (!has(2, "character attribute code"))
+                return;
+            if (data_[at_ + 2] == '1')
+                noteOnce("character attribute " + escapeBytes(data_.substr(at_ + 1, 1)) + " not drawn");
+            at_ += 3;
+            return;
+        case spacingCode:
+            if (!has(1, "spacing code"))
+                return;
+            if (data_[at_ + 1] == '1')
+                noteOnce("fixed-width spacing shown proportional");
+            at_ += 2;
+            return;
+        case namedPictureCode:
+            if (!has(namedPictureArgs, "named picture call"))
+                return;
+            noteOnce("named picture " + escapeBytes(data_.substr(at_ + 2, 9)) + " not drawn");
+            at_ += 1 + namedPictureArgs;
+            return;
+        default:
+            if (c >= slowest && c <= fastest) {
+                result_.pages.back().speed = static_cast<std::uint8_t>(c - slowest + 1);
+                ++at_;
+                return;
+            }
+            noteOnce("control byte " + escapeBytes(data_.substr(at_, 1)) + " not understood; skipped");
+            ++at_;
+        }
+    }
+
+    void extended()
+    {
+        if (!has(1, "extended character code"))
+            return;
+        const auto code = static_cast<unsigned char>(data_[at_ + 1]);
+        at_ += 2;
+        // 0x20..0x61: accented letters and signs; 0x64..0x79: pictographs, drawn blank.
+        if ((code >= 0x20 && code <= 0x61) || (code >= 0x64 && code <= 0x79)) {
+            addChar(static_cast<char>(code + 0x60));
+        } else if (code >= 0x7A && code <= 0x7E) {
+            noteOnce("counter " + std::to_string(code - 0x7A + 1) + " value: this sign has no counters; nothing shown");
+        } else if (code == 0x1C || code == 0x1D) {
+            noteOnce("temperature: this sign has no thermometer; nothing shown");
         } else {
-            note("control byte " + escapeBytes(data_.substr(at_, 1)) + " not understood; skipped");
-            ++at_;
+            noteOnce("extended character code " + escapeBytes(std::string(1, static_cast<char>(code)))
+                + " not understood; nothing shown");
         }
     }
 
     void modeSequence()
     {
-        if (at_ + 2 >= data_.size())
-            return cutOff("position/mode sequence");
+        if (stringFile_) {
+            noteOnce("mode sequence (ESC) inside a string ignored");
+            at_ += std::min<std::size_t>(3, data_.size() - at_);
+            return;
+        }
+        if (!has(2, "position/mode sequence"))
+            return;
         const char position = data_[at_ + 1];
         std::string mode(1, data_[at_ + 2]);
         std::size_t length = 3;
         if (mode == "n") {
-            if (at_ + 3 >= data_.size())
-                return cutOff("special mode sequence");
+            if (!has(3, "special mode sequence"))
+                return;
             mode += data_[at_ + 3];
             length = 4;
         }
         if (!knownPosition(position))
-            note("display position " + escapeBytes(std::string(1, position)) + " not understood; shown in the middle");
+            noteOnce(
+                "display position " + escapeBytes(std::string(1, position)) + " not understood; shown in the middle");
         Page& current = result_.pages.back();
         if (!current.chars.empty() || started_) {
             result_.pages.emplace_back();
             colour_ = Colour{}; // a new message starts in the sign's own colour
+            colourGiven_ = false;
+            flash_ = false;
         }
         started_ = true;
         result_.pages.back().position = position;
@@ -88,40 +242,63 @@ private:
         at_ += length;
     }
 
-    void colourCode()
+    // Same position and mode, next page of the message.
+    void newPage()
     {
-        if (at_ + 1 >= data_.size())
-            return cutOff("colour code");
+        ++at_;
+        if (stringFile_) {
+            noteOnce("new page or line inside a string ignored");
+            return;
+        }
+        const Page& current = result_.pages.back();
+        Page next;
+        next.position = current.position;
+        next.mode = current.mode;
+        next.speed = current.speed;
+        next.noHold = current.noHold;
+        result_.pages.push_back(std::move(next));
+    }
+
+    void colour()
+    {
+        if (!has(1, "colour code"))
+            return;
         const char code = data_[at_ + 1];
-        if (code == 'Z') {
-            if (at_ + 8 > data_.size())
-                return cutOff("RGB colour code");
+        if (code == 'Z' || code == 'Y') {
+            if (!has(7, "RGB colour code"))
+                return;
             const auto value = parseHex(data_.substr(at_ + 2, 6));
             if (!value) {
-                note("RGB colour " + escapeBytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
+                noteOnce("RGB colour " + escapeBytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
+            } else if (code == 'Y') {
+                noteOnce("shadow colour not drawn");
             } else {
                 colour_ = Colour::fixed(Rgb{static_cast<std::uint8_t>(*value >> 16),
                     static_cast<std::uint8_t>(*value >> 8), static_cast<std::uint8_t>(*value)});
+                colourGiven_ = true;
             }
             at_ += 8;
             return;
         }
-        if (const auto colour = colourFromCode(code)) {
-            colour_ = *colour;
+        if (const auto chosen = colourFromCode(code)) {
+            colour_ = *chosen;
+            colourGiven_ = true;
         } else {
-            note("colour code " + escapeBytes(std::string(1, code)) + " not understood; skipped");
+            noteOnce("colour code " + escapeBytes(std::string(1, code)) + " not understood; skipped");
         }
         at_ += 2;
     }
 
     void cutOff(const std::string& what)
     {
-        note(what + " cut off at the end of the text; dropped");
+        noteOnce(what + " cut off at the end of the text; dropped");
         at_ = data_.size();
     }
 
-    void note(std::string text)
+    void noteOnce(std::string text)
     {
+        if (std::find(result_.notes.begin(), result_.notes.end(), text) != result_.notes.end())
+            return;
         if (result_.notes.size() < maxNotes) {
             result_.notes.push_back(std::move(text));
         } else {
@@ -130,15 +307,20 @@ private:
     }
 
     std::string_view data_;
+    bool stringFile_;
     std::size_t at_ = 0;
     bool started_ = false; // an ESC sequence already opened the current page
     Colour colour_;
+    bool colourGiven_ = false;
+    bool flash_ = false;
     std::size_t suppressed_ = 0;
     ParsedText result_;
 };
 
 } // namespace
 
-ParsedText parseTextData(std::string_view data) { return TextReader(data).read(); }
+ParsedText parseTextData(std::string_view data) { return TextReader(data, false).read(); }
+
+ParsedText parseStringData(std::string_view data) { return TextReader(data, true).read(); }
 
 } // namespace signemu

@@ -103,26 +103,95 @@ const std::vector<DecodeCase> cases = {
         4096, {powerOnFileASize, "", "", ""}, {"address 07 is not for this sign; ignored"}},
     {"own_type_code_is_accepted", sync + "\x01^00" + stx + textHi + eot, 4096, {powerOnFileASize, "HI", "b", "#FF0000"},
         {}},
-    {"unknown_command_skipped_next_still_applied", head + stx + "G1xyz" + stx + textHi + eot, 4096,
-        {powerOnFileASize, "HI", "b", "#FF0000"}, {"command G not understood; skipped 5 byte(s)"}},
+    {"unknown_command_skipped_next_still_applied", head + stx + "Q1xyz" + stx + textHi + eot, 4096,
+        {powerOnFileASize, "HI", "b", "#FF0000"}, {"command Q not understood; skipped 5 byte(s)"}},
     {"unknown_control_bytes_are_escaped_in_the_log",
         head + stx
             + "AA\x1b"
-              " b\x07"
+              " b\x00"
               "A\x1c"
-              "QB"
+              "QB"s
             + eot,
         4096, {powerOnFileASize, "AB", "b", "autocolour"},
-        {"control byte \\x07 not understood; skipped", "colour code Q not understood"}},
+        {"control byte \\x00 not understood; skipped", "colour code Q not understood"}},
     {"special_mode_shown_as_hold",
         head + stx
             + "AA\x1b"
               " n8WELCOME"
             + eot,
-        4096, {powerOnFileASize, "WELCOME", "n8", "autocolour"}, {"mode welcome (shown as hold)"}},
+        4096, {powerOnFileASize, "WELCOME", "n8", "autocolour"}, {"mode welcome, colour autocolour"}},
+    // ETX straight before EOT or the next STX: a command with no checksum.
+    {"etx_without_checksum_before_eot", head + stx + textHi + etx + eot, 4096, {powerOnFileASize, "HI", "b", "#FF0000"},
+        {}},
+    {"etx_without_checksum_before_next_command", head + stx + configA16 + etx + stx + textHi + etx + eot, 1,
+        {16, "HI", "b", "#FF0000"}, {"memory configured: file A text 16 bytes unlocked"}},
+    {"checksum_of_two_digits_is_cut_short", head + stx + textHi + etx + "02" + eot, 4096,
+        {powerOnFileASize, "", "", ""}, {"checksum cut short (02); command dropped"}},
     {"malformed_configuration_keeps_memory", head + stx + "E$AXU0005FFFF" + eot, 4096, {powerOnFileASize, "", "", ""},
         {"has unknown file type X; whole configuration ignored"}},
 };
+
+// Each in-text code between "A" and "B", with exactly its argument bytes:
+// none of them may show up as text.
+struct CodeCase {
+    std::string name;
+    std::string code;
+    std::string text; // the characters stored (inserts are not characters)
+    std::string logHas;
+};
+
+std::ostream& operator<<(std::ostream& out, const CodeCase& c) { return out << c.name; }
+
+const std::vector<CodeCase> codeCases = {
+    {"string_call", fromHex("10 31"), "AB", "A{string 1}B"},
+    {"small_picture_call", fromHex("14 44"), "AB", "A{picture D}B"},
+    {"extended_degree_sign", fromHex("08 49"),
+        "A\xA9"
+        "B",
+        ""},
+    {"extended_pictograph", fromHex("08 70"),
+        "A\xD0"
+        "B",
+        ""},
+    {"counter_value", fromHex("08 7A"), "AB", "counter 1 value"},
+    {"temperature", fromHex("08 1C"), "AB", "no thermometer"},
+    {"date_insert", fromHex("0B 31"), "AB", "A{date 1}B"},
+    {"time_insert", fromHex("13"), "AB", "A{time}B"},
+    {"flash_on", fromHex("07 31"), "AB", ""},
+    {"flash_off", fromHex("07 30"), "AB", ""},
+    {"attribute", fromHex("1D 30 31"), "AB", "character attribute 0 not drawn"},
+    {"spacing", fromHex("1E 31"), "AB", "fixed-width spacing"},
+    {"character_set", fromHex("1A 33"), "AB", "character set 3"},
+    {"shadow_colour", fromHex("1C 59 46 46 30 30 30 30"), "AB", "shadow colour not drawn"},
+    {"rgb_colour_lower_case", fromHex("1C 5A 66 66 30 30 30 30"), "AB", ""},
+    {"double_height", fromHex("05 31"), "AB", "double-height"},
+    {"true_descenders", fromHex("06 31"), "AB", "true descenders"},
+    {"named_picture", "\x1fLLOGO     0010", "AB", "named picture LOGO      not drawn"},
+    {"speed", fromHex("17"), "AB", ""},
+    {"no_hold", fromHex("09"), "AB", ""},
+    {"wide_on_off", fromHex("12 11"), "AB", "wide characters"},
+};
+
+class CodeTable : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeTable, ConsumesExactlyItsArguments)
+{
+    const CodeCase& c = GetParam();
+    SignMemory memory = SignMemory::powerOn();
+    std::string allLog;
+    FrameDecoder decoder(memory, [&](const std::string& line) { allLog += line + "\n"; });
+    decoder.feed(head + stx + "AA\x1b b" + "A" + c.code + "B" + eot);
+    const auto& pages = memory.files.at('A').pages;
+    ASSERT_EQ(pages.size(), 1u) << allLog;
+    EXPECT_EQ(pageText(pages[0]), c.text) << allLog;
+    EXPECT_EQ(allLog.find("not understood"), std::string::npos) << allLog;
+    if (!c.logHas.empty()) {
+        EXPECT_NE(allLog.find(c.logHas), std::string::npos) << allLog;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InTextCodes, CodeTable, ::testing::ValuesIn(codeCases), [](const auto& info) { return info.param.name; });
 
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 

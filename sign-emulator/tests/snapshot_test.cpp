@@ -60,5 +60,31 @@ TEST_P(HelloSnapshot, LitLedsAreTheLettersInTheSentColour)
 INSTANTIATE_TEST_SUITE_P(Modes, HelloSnapshot, ::testing::Values('b', 'a', 'c'),
     [](const auto& info) { return std::string("mode_") + info.param; });
 
+// A strip shows the motion: rotate's frames, 250 ms apart, each further left.
+TEST(SnapshotStrip, FramesOfARotatingMessageOneUnderAnother)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string strip = folder / "strip.png";
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--snapshot-strip", strip, "--strip-frames", "4",
+                                 "--strip-step", "500", "--exit-after", "1"},
+        folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    ASSERT_TRUE(testing::sendToSign(socket, config + helloFrame('a')));
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+
+    testing::Picture image;
+    ASSERT_TRUE(testing::readPng(strip, image));
+    const int frameHeight = ledCentreY(matrixRows - 1) + ledPitch / 2 + boardMargin;
+    ASSERT_EQ(image.height, 4 * frameHeight);
+    const Rgb sent{0x40, 0xFF, 0xFF};
+    // Rotate moves one column per 25 ms: the H's left upright is at column 80 - t/25.
+    for (int frame = 1; frame < 4; ++frame) {
+        const int column = matrixColumns - frame * 500 / static_cast<int>(rotateStepMs);
+        EXPECT_EQ(image.at(ledCentreX(column), frame * frameHeight + ledCentreY(0)), sent) << "frame " << frame;
+        EXPECT_NE(image.at(ledCentreX(column - 1), frame * frameHeight + ledCentreY(0)), sent) << "frame " << frame;
+    }
+}
+
 } // namespace
 } // namespace signemu

@@ -1,0 +1,292 @@
+// Strings, run sequences, the priority file, the clock and reads, fed to the
+// decoder as whole frames written out byte by byte.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "frame_decoder.h"
+#include "reply_frame.h"
+#include "shown_line.h"
+#include "sign_show.h"
+#include "state_json.h"
+
+namespace signemu {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string head = "\0\0\0\0\0\x01Z00"s;
+const std::string stx = "\x02";
+const std::string etx = "\x03";
+const std::string eot = "\x04";
+const std::string esc = "\x1b";
+// 2023-11-14 22:13:20 UTC, a Tuesday.
+constexpr std::time_t hostNow = 1700000000;
+
+std::string frame(const std::string& command) { return head + stx + command + eot; }
+
+struct Sign {
+    SignMemory memory = SignMemory::powerOn();
+    std::string log;
+    std::vector<std::string> replies;
+    FrameDecoder decoder{memory, [this](const std::string& line) { log += line + "\n"; }};
+
+    Sign()
+    {
+        decoder.setHostClock([] { return hostNow; });
+        decoder.setReply([this](std::string_view reply) { replies.emplace_back(reply); });
+    }
+
+    void send(const std::string& bytes) { decoder.feed(bytes); }
+
+    // The text of a file's first page with its inserts filled in.
+    std::string shown(char label)
+    {
+        const MemoryFile* file = memory.find(label, FileType::text);
+        if (file == nullptr || file->pages.empty())
+            return "<none>";
+        const ShownLine line = expandPage(file->pages.front(), &memory, memory.clock, clockAt(memory.clock, hostNow));
+        std::string text;
+        for (const auto& cell : line.cells)
+            text += cell.picture != nullptr ? '#' : cell.ch;
+        return text;
+    }
+};
+
+int litCount(const LedFrame& frame)
+{
+    int lit = 0;
+    for (const auto& led : frame.leds)
+        lit += led != Rgb{} ? 1 : 0;
+    return lit;
+}
+
+TEST(StringFiles, InsertFollowsEachUpdateWithoutRestartingTheDisplay)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFF1BL00200000"));
+    sign.send(frame("AA" + esc
+        + " b\x1c"
+          "1Temp: \x10"
+          "1F"));
+    EXPECT_EQ(sign.shown('A'), "Temp: F") << "an empty string shows nothing";
+    const unsigned long epoch = sign.memory.displayEpoch;
+    const LedFrame before = showAt(sign.memory, 6000, hostNow).frame;
+
+    sign.send(frame("G172"));
+    EXPECT_EQ(sign.shown('A'), "Temp: 72F");
+    EXPECT_EQ(sign.memory.displayEpoch, epoch) << "a string write must not blank or restart the display";
+    const LedFrame after = showAt(sign.memory, 6000, hostNow).frame;
+    EXPECT_GT(litCount(after), litCount(before));
+    // The string takes the colour of the text around its call.
+    const ShownLine line = expandPage(
+        sign.memory.files.at('A').pages.front(), &sign.memory, sign.memory.clock, clockAt(sign.memory.clock, hostNow));
+    EXPECT_EQ(colourName(line.cells[6].colour), "#FF0000");
+
+    sign.send(frame("G1" + std::string(40, 'x')));
+    EXPECT_EQ(sign.shown('A'), "Temp: F") << "a string longer than its file is emptied";
+    EXPECT_NE(sign.log.find("string emptied"), std::string::npos);
+
+    sign.send(frame("G2abc"));
+    EXPECT_NE(sign.log.find("not configured as a string file"), std::string::npos);
+}
+
+// Three files of held text: which one the face shows at a time.
+TEST(RunSequence, CyclesThroughItsFilesInOrder)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0040FFFFBAU0040FFFFCAU0040FFFF"));
+    EXPECT_EQ(sign.memory.sequence.labels, "ABC") << "a configuration runs its text files in order";
+    sign.send(head + stx + "AA" + esc + " bAAA" + etx + stx + "AB" + esc + " bBBBBB" + etx + stx + "AC" + esc + " bC"
+        + etx + eot);
+    sign.send(frame("E.SUCAB"));
+    ASSERT_EQ(showList(sign.memory, hostNow).size(), 3u);
+
+    const auto held = [&](char label) {
+        return heldFrame(
+            expandPage(sign.memory.files.at(label).pages.front(), &sign.memory, SignClock{}, CalendarTime{}), 0);
+    };
+    struct At {
+        long ms;
+        char label;
+    };
+    for (const At at : {At{10, 'C'}, At{holdMs + 10, 'A'}, At{2 * holdMs + 10, 'B'}, At{3 * holdMs + 10, 'C'}}) {
+        const TimedFrame shown = showAt(sign.memory, at.ms, hostNow);
+        EXPECT_TRUE(shown.frame == held(at.label)) << "at " << at.ms << " ms the sign should show file " << at.label;
+        EXPECT_GT(shown.nextChangeMs, 0);
+        EXPECT_LE(shown.nextChangeMs, holdMs);
+    }
+
+    sign.send(frame("E.SUXA"));
+    ASSERT_EQ(showList(sign.memory, hostNow).size(), 1u) << "a label that is not a text file is skipped";
+    EXPECT_NE(sign.log.find("skipped: X"), std::string::npos) << sign.log;
+    EXPECT_EQ(showAt(sign.memory, 999999, hostNow).nextChangeMs, -1) << "one held message stays as it is";
+}
+
+TEST(PriorityFile, ShownInsteadOfAllOthersUntilReleased)
+{
+    Sign sign;
+    sign.send(frame("AA" + esc + " bNORMAL"));
+    sign.send(frame("A0" + esc + " bURGENT"));
+    auto list = showList(sign.memory, hostNow);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].label, '0');
+    sign.send(frame("E.SUA"));
+    EXPECT_EQ(showList(sign.memory, hostNow)[0].label, '0') << "a run sequence does not cancel it";
+
+    sign.send(frame("A0" + esc + " b"));
+    list = showList(sign.memory, hostNow);
+    ASSERT_EQ(list.size(), 1u) << "ESC position mode with no text is a blank priority message";
+    EXPECT_EQ(litCount(showAt(sign.memory, 100, hostNow).frame), 0);
+
+    sign.send(frame("A0"));
+    list = showList(sign.memory, hostNow);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].label, 'A');
+
+    sign.send(frame("A0" + esc + " bURGENT"));
+    sign.send(frame("E)A0000"));
+    EXPECT_EQ(showList(sign.memory, hostNow)[0].label, 'A') << "a run time table write cancels it";
+}
+
+TEST(Clock, TimeDateAndDayAsSentNestedWithoutChecksums)
+{
+    Sign sign;
+    // The reference's worked frame: time 14:05, date 03/07/24, Tuesday.
+    sign.send(head + stx + "E 1405" + etx + stx + "E;030724" + etx + stx + "E&3" + etx + eot);
+    const CalendarTime now = clockAt(sign.memory.clock, hostNow);
+    EXPECT_EQ(now.year, 2024);
+    EXPECT_EQ(now.month, 3);
+    EXPECT_EQ(now.day, 7);
+    EXPECT_EQ(now.hour, 14);
+    EXPECT_EQ(now.minute, 5);
+    EXPECT_EQ(now.weekday, 2);
+    EXPECT_EQ(clockAt(sign.memory.clock, hostNow + 60).minute, 6) << "the clock runs on";
+
+    sign.send(frame("AA" + esc
+        + " b\x13 \x0b"
+          "0 \x0b"
+          "9"));
+    EXPECT_EQ(sign.shown('A'), "2:05PM 03/07/24 TUESDAY");
+    sign.send(frame("E'M"));
+    EXPECT_EQ(sign.shown('A'), "14:05 03/07/24 TUESDAY");
+    EXPECT_EQ(showAt(sign.memory, 0, hostNow).nextChangeMs, 60000) << "the time insert changes with the minute";
+
+    struct Format {
+        char code;
+        const char* text;
+    };
+    for (const Format f : {Format{'0', "03/07/24"}, Format{'1', "07/03/24"}, Format{'2', "03-07-24"},
+             Format{'3', "07-03-24"}, Format{'4', "03.07.24"}, Format{'5', "07.03.24"}, Format{'6', "03 07 24"},
+             Format{'7', "07 03 24"}, Format{'8', "MAR.07, 2024"}, Format{'9', "TUESDAY"}})
+        EXPECT_EQ(dateText(now, f.code), f.text) << "format " << f.code;
+
+    sign.send(frame("E 2561"));
+    EXPECT_NE(sign.log.find("time of day 2561 is not HHMM; ignored"), std::string::npos);
+}
+
+TEST(Reads, AnsweredAsASerialSignAnswers)
+{
+    // The reference's hand-summed reply: STX "GaREAD ME" ETX adds up to 0x027B.
+    EXPECT_EQ(replyFrame("GaREAD ME"),
+        std::string(20, '\0')
+            + "\x01"
+              "000\x02GaREAD ME\x03"
+              "027B\x04");
+
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFF1BL00200000DDU07084000"));
+    const std::string text = esc
+        + " a\x1c"
+          "2HELLO";
+    sign.send(frame("AA" + text));
+    sign.send(frame("G1abc"));
+    sign.send(frame("E.SUA"));
+    sign.send(head + stx + "BA" + stx + "H1" + stx + "F$" + stx + "F." + stx + "F#" + stx + "H9" + eot);
+    ASSERT_EQ(sign.replies.size(), 6u) << sign.log;
+    EXPECT_EQ(sign.replies[0], replyFrame("AA" + text));
+    EXPECT_EQ(sign.replies[1], replyFrame("G1abc"));
+    EXPECT_EQ(sign.replies[2], replyFrame("E$AAU0100FFFF1BL00200000DDU07084000"));
+    EXPECT_EQ(sign.replies[3], replyFrame("E.SUA"));
+    // Pool 0x7800; used: 256+11, 32+11, 7*8+11.
+    EXPECT_EQ(sign.replies[4], replyFrame("E#7800,7687"));
+    EXPECT_EQ(sign.replies[5], replyFrame("G9")) << "an unknown string comes back empty";
+
+    FrameDecoder oneWay(sign.memory, [&](const std::string& line) { sign.log += line + "\n"; });
+    oneWay.feed(frame("BA"));
+    EXPECT_NE(sign.log.find("not answered: this link has no way back"), std::string::npos);
+}
+
+TEST(SmallDots, PictureShownWhereTheTextCallsIt)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFFDDL07084000"));
+    // 3 rows of 8: red edge, a run of four green (0x11, run-1 = 03, pixel 2), amber corner.
+    sign.send(head + stx + "ID0308" + "11111111\r"
+        + "1\x11"
+          "032001\r\n"
+        + "3" + etx + eot);
+    const MemoryFile& picture = sign.memory.files.at('D');
+    ASSERT_EQ(picture.rows, 3u);
+    ASSERT_EQ(picture.columns, 8u);
+    EXPECT_EQ(std::string(picture.pixels.begin(), picture.pixels.end()),
+        std::string("\1\1\1\1\1\1\1\1\1\2\2\2\2\0\0\1\3\0\0\0\0\0\0\0", 24));
+
+    sign.send(frame("AA" + esc
+        + " bX\x14"
+          "DY\x14"
+          "Q"));
+    EXPECT_EQ(sign.shown('A'), "X#YQ") << "a picture that is not there shows its label";
+    // X (6 columns) then the picture (8 + 1) then Y then Q: 5+1+8+1+5+1+5 = 26 columns, centred.
+    const LedFrame face = showAt(sign.memory, 10, hostNow).frame;
+    const int left = (matrixColumns - 26) / 2 + 6;
+    EXPECT_EQ(face.at(left, 2), (Rgb{0xFF, 0x00, 0x00})) << "top row of the 3-row picture sits on LED row 2";
+    EXPECT_EQ(face.at(left + 1, 3), (Rgb{0x00, 0xFF, 0x00}));
+    EXPECT_EQ(face.at(left + 5, 3), Rgb{});
+
+    sign.send(frame("JD"));
+    ASSERT_EQ(sign.replies.size(), 1u);
+    EXPECT_EQ(sign.replies[0],
+        replyFrame("ID0308"
+                   "11111111\r"
+                   "12222001\r"
+                   "30000000\r"));
+
+    sign.send(frame("MLOGO     00100040" + std::string(16, 'x')));
+    ASSERT_EQ(sign.memory.storedPictures.count("LOGO     "), 1u);
+    EXPECT_EQ(sign.memory.storedPictures.at("LOGO     ").rows, 16u);
+    EXPECT_NE(sign.log.find("large dots picture LOGO     , 16x64 dots, 16 bytes: stored, not drawn"), std::string::npos)
+        << sign.log;
+}
+
+TEST(StateJson, ShowsStringsSequenceClockAndPictures)
+{
+    Sign sign;
+    sign.send(frame("E$AAU0100FFFF1BL00200000DDL07084000"));
+    sign.send(frame("AA" + esc
+        + " bT=\x10"
+          "1"));
+    sign.send(frame("G1abc"));
+    sign.send(frame("ID0102"
+                    "12\r"));
+    sign.send(frame("E 0930"));
+    const std::string json = stateJson(sign.memory, hostNow);
+    const std::vector<std::string> wanted{
+        "\"markup\": \"T={string 1}\"",
+        "{\"label\": \"1\", \"type\": \"string\", \"size\": 32, \"protection\": \"locked\", \"text\": \"abc\"",
+        "\"rows\": 1, \"columns\": 2, \"pixels\": [\"12\"]",
+        "\"run_sequence\": {\"kind\": \"T\"",
+        "\"labels\": \"A\"}",
+        "\"showing\": \"A\"",
+        "\"time\": \"09:30:00\"",
+        "\"priority\": null",
+    };
+    for (const auto& part : wanted)
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
+} // namespace
+} // namespace signemu
