@@ -1,7 +1,11 @@
 #include "frame_decoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "byte_escape.h"
@@ -16,6 +20,7 @@ constexpr char soh = 0x01;
 constexpr char stx = 0x02;
 constexpr char etx = 0x03;
 constexpr char eot = 0x04;
+static_assert(soh == 1 && stx == 2 && etx == 3 && eot == 4);
 // Largest command: a full 0xFFFF-byte text file plus its command code and label.
 constexpr std::size_t maxCommand = 0xFFFF + 8;
 constexpr std::size_t configEntrySize = 11;
@@ -31,19 +36,32 @@ std::string one(char c) { return escapeBytes(std::string_view(&c, 1)); }
 
 bool isPrintable(char c) { return c >= 0x20 && c < 0x7F; }
 
+// A colour as one number, for quick comparison along a page.
+static_assert(sizeof(Colour) == sizeof(std::uint32_t) && std::has_unique_object_representations_v<Colour>);
+std::uint32_t colourKey(const Colour& colour)
+{
+    std::uint32_t key = 0;
+    std::memcpy(&key, &colour, sizeof key);
+    return key;
+}
+
 // The colours used on a page, in order of first use, for the log line.
-// Colours are compared as values; only the few distinct ones are named.
+// Colours are compared as numbers; only the few distinct ones are named.
 std::string coloursOf(const Page& page)
 {
     std::vector<Colour> used;
-    for (const auto& c : page.chars) {
-        if (!used.empty() && used.back() == c.colour)
-            continue;
-        bool seen = false;
-        for (const auto& u : used)
-            seen = seen || u == c.colour;
-        if (!seen)
-            used.push_back(c.colour);
+    std::vector<std::uint32_t> keys;
+    const TextChar* c = page.chars.data();
+    const TextChar* const end = c + page.chars.size();
+    while (c != end) {
+        const std::uint32_t key = colourKey(c->colour);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+            used.push_back(c->colour);
+        }
+        // Skip the rest of this colour's run.
+        while (c != end && colourKey(c->colour) == key)
+            ++c;
     }
     if (used.empty())
         return "no characters";
@@ -51,6 +69,18 @@ std::string coloursOf(const Page& page)
     for (std::size_t i = 0; i < used.size(); ++i)
         text += (i ? ", " : "") + colourName(used[i]);
     return text;
+}
+
+// The page's text as the log shows it: escapeBytes(pageText(page)) in one pass.
+std::string escapedText(const Page& page)
+{
+    std::string text(page.chars.size(), ' ');
+    const TextChar* in = page.chars.data();
+    char* out = text.data();
+    for (char* const end = out + text.size(); out != end; ++out, ++in)
+        *out = in->ch;
+    // Page characters are printable; only a backslash needs escaping.
+    return text.find('\\') == std::string::npos ? text : escapeBytes(text);
 }
 
 bool modeIsShown(const std::string& mode) { return mode == "a" || mode == "b" || mode == "c"; }
@@ -70,15 +100,13 @@ void FrameDecoder::feed(std::string_view bytes)
             // Inside a command most bytes are plain data: take the whole run
             // up to the next framing byte at once.
             const std::size_t room = maxCommand - command_.size();
+            const std::size_t limit = at + std::min(room, bytes.size() - at);
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             std::size_t end = at;
             unsigned sum = 0;
-            while (end < bytes.size() && end - at < room) {
-                const char byte = bytes[end];
-                if (byte == soh || byte == stx || byte == etx || byte == eot)
-                    break;
-                sum += static_cast<unsigned char>(byte);
-                ++end;
-            }
+            // Framing bytes are SOH..EOT, 1 to 4: one unsigned comparison each.
+            while (end<limit&& static_cast<unsigned char>(data[end] - 1)> 3)
+                sum += data[end++];
             if (end > at) {
                 command_.append(bytes.data() + at, end - at);
                 sum_ += sum;
@@ -289,8 +317,7 @@ void FrameDecoder::writeText(std::string_view body)
         line += ", " + positionName(page.position) + " line, mode " + modeName(page.mode);
         if (!modeIsShown(page.mode))
             line += " (shown as hold)";
-        line += ", " + coloursOf(page) + ", " + std::to_string(page.chars.size())
-            + " bytes: " + escapeBytes(pageText(page));
+        line += ", " + coloursOf(page) + ", " + std::to_string(page.chars.size()) + " bytes: " + escapedText(page);
         log_(line);
     }
     for (const auto& note : parsed.notes)

@@ -53,12 +53,16 @@ void installSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// Lines are flushed before the loop sleeps and before it ends (flushLog), so
+// whoever reads the log sees each one as soon as its bytes are dealt with,
+// while a fast sender's frames cost one write per read, not one per line.
 void logLine(const std::string& line)
 {
-    std::fputs(line.c_str(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
+
+void flushLog() { std::fflush(stdout); }
 
 void writeOutputs(const Options& options, const signemu::SignMemory& memory)
 {
@@ -96,6 +100,8 @@ int run(const Options& options)
     }
 
     installSignalHandlers();
+    // Room for a whole read's worth of log lines between two flushes.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     std::optional<signemu::SdlDisplay> display;
     if (!options.headless) {
         display.emplace();
@@ -177,6 +183,7 @@ int run(const Options& options)
         }
         pollfd watched[2] = {{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0},
             {display ? display->eventDescriptor() : -1, POLLIN, 0}};
+        flushLog();
         const int ready = ::poll(watched, 2, timeout);
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
@@ -241,6 +248,7 @@ int run(const Options& options)
     if (session.fd >= 0)
         endSession("connection closed: emulator stopping");
     logLine("sign-emulator stopped");
+    flushLog();
     return signemu::exitOk;
 }
 

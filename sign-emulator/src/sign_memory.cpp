@@ -129,10 +129,9 @@ std::string modeName(const std::string& mode)
 
 std::string pageText(const Page& page)
 {
-    std::string text;
-    text.reserve(page.chars.size());
-    for (const auto& c : page.chars)
-        text += c.ch;
+    std::string text(page.chars.size(), ' ');
+    for (std::size_t i = 0; i < page.chars.size(); ++i)
+        text[i] = page.chars[i].ch;
     return text;
 }
 

@@ -42,8 +42,20 @@ private:
         const char c = data_[at_];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
-            result_.pages.back().chars.push_back(TextChar{c, colour_});
-            ++at_;
+            // A run of plain characters in one colour, taken in one go; in
+            // locals, as stores through char pointers may alias any member.
+            auto& chars = result_.pages.back().chars;
+            const char* const text = data_.data();
+            const std::size_t size = data_.size();
+            std::size_t end = at_ + 1;
+            while (end < size && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
+                ++end;
+            const std::size_t first = chars.size();
+            chars.resize(first + (end - at_), TextChar{' ', colour_});
+            TextChar* out = chars.data() + first;
+            for (std::size_t i = at_; i < end; ++i, ++out)
+                out->ch = text[i];
+            at_ = end;
         } else if (c == esc) {
             modeSequence();
         } else if (c == colourByte) {
