@@ -160,9 +160,14 @@ void headless(int runs)
         Command{{binary("marqueon").string(), "Hello"}, environment},
         Command{{binary("bare_sign_client").string(), "Hello"}, environment}, runs, "<= 1.5x", "<= 1.5x", "<= 2.5x");
     // A long message: the cost of growing the text, frames and report lines.
-    const std::string megabyte(1 << 20, 'M');
-    pairedProcesses("headless run with a 1 MB message", Command{{binary("marqueon").string(), megabyte}, environment},
-        Command{{binary("bare_sign_client").string(), megabyte}, environment}, std::max(3, runs / 3), "-", "-", "-");
+    // One argument may hold at most 128 KiB, so 1 MiB comes as 16 words.
+    Command ours{{binary("marqueon").string()}, environment};
+    Command floor{{binary("bare_sign_client").string()}, environment};
+    for (int word = 0; word < 16; ++word) {
+        ours.arguments.emplace_back(64 * 1024 - 1, static_cast<char>('A' + word));
+        floor.arguments.push_back(ours.arguments.back());
+    }
+    pairedProcesses("headless run with a 1 MB message", ours, floor, std::max(3, runs / 3), "-", "-", "-");
 }
 
 void windowed(int runs)
