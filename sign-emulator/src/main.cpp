@@ -162,7 +162,7 @@ int run(const Options& options)
             frame = signemu::renderPage(*page, elapsed);
             nextChange = signemu::nextChangeMs(*page, elapsed);
         }
-        display->show(signemu::drawLeds(frame));
+        display->showLeds(frame);
         lastDrawn = now;
         pictureStale = false;
     };
