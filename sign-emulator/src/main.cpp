@@ -10,12 +10,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "byte_escape.h"
+#include "connection.h"
 #include "frame_decoder.h"
 #include "led_image.h"
 #include "led_matrix.h"
@@ -24,6 +26,7 @@
 #include "sdl_display.h"
 #include "sign_memory.h"
 #include "socket_listener.h"
+#include "standard_streams.h"
 #include "state_json.h"
 
 namespace {
@@ -35,8 +38,6 @@ using Clock = std::chrono::steady_clock;
 // sender cannot keep the sign from everyone else.
 constexpr auto idleLimit = std::chrono::seconds(60);
 constexpr int frameIntervalMs = 33;
-// Large reads keep a fast sender's bytes flowing with few system calls.
-constexpr std::size_t readChunk = 64 * 1024;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -80,11 +81,8 @@ void writeOutputs(const Options& options, const signemu::SignMemory& memory)
     }
 }
 
-struct Session {
-    int fd = -1;
-    std::unique_ptr<signemu::FrameDecoder> decoder;
-    Clock::time_point lastHeard;
-};
+// How many senders are served at once; more wait in the listen queue.
+constexpr std::size_t maxConnections = 32;
 
 int run(const Options& options)
 {
@@ -93,10 +91,15 @@ int run(const Options& options)
     if (path.empty()) {
         const auto chosen = signemu::defaultSocketPath(error);
         if (!chosen) {
-            std::fprintf(stderr, "sign-emulator: %s\n", error.c_str());
+            std::fprintf(stderr, "sign-emulator: %s\n", signemu::escapeBytes(error).c_str());
             return signemu::exitFailure;
         }
         path = *chosen;
+    }
+    // The printed path is handed to programs that may run in another folder.
+    if (!path.empty() && path.front() != '/') {
+        std::error_code ignored;
+        path = std::filesystem::absolute(path, ignored).string();
     }
 
     installSignalHandlers();
@@ -127,9 +130,16 @@ int run(const Options& options)
         + (display ? "window open" : "headless"));
     writeOutputs(options, memory);
 
-    Session session;
-    unsigned long connections = 0;
-    unsigned long changesSeen = 0;
+    // Every sender is served at once, each through its own decoder; a command
+    // changes the sign when it is complete, so commands apply in the order
+    // they complete and a slow sender holds up nobody.
+    struct Served {
+        std::unique_ptr<signemu::Connection> connection;
+        unsigned long framesSeen = 0;
+        unsigned long changesSeen = 0;
+    };
+    std::vector<Served> served;
+    unsigned long connectionsEnded = 0;
     auto shownSince = Clock::now();
     // The picture on the window: redrawn only when the sign's memory changed,
     // the page's picture moves on, or the window was uncovered, and never more
@@ -138,14 +148,12 @@ int run(const Options& options)
     Clock::time_point lastDrawn{};
     long nextChange = -1; // ms after shownSince; -1 while the picture holds still
 
-    const auto endSession = [&](const std::string& why) {
-        session.decoder->endOfStream();
-        ::close(session.fd);
-        session = Session{};
-        changesSeen = 0; // the next session's decoder counts from zero
+    const auto endConnection = [&](std::size_t index, const std::string& why) {
+        served[index].connection->decoder().endOfStream();
+        served.erase(served.begin() + static_cast<std::ptrdiff_t>(index));
         logLine(why);
         writeOutputs(options, memory);
-        ++connections;
+        ++connectionsEnded;
     };
 
     const auto msUntil = [](Clock::time_point when) {
@@ -167,9 +175,11 @@ int run(const Options& options)
         pictureStale = false;
     };
 
-    std::vector<char> buffer(readChunk);
+    // The listener first, then the window's connection, then each sender.
+    constexpr std::size_t firstConnection = 2;
+    std::vector<pollfd> watched;
     while (!stopRequested) {
-        if (options.exitAfter != 0 && connections >= options.exitAfter)
+        if (options.exitAfter != 0 && connectionsEnded >= options.exitAfter)
             break;
         int timeout = 1000;
         if (display) {
@@ -181,46 +191,69 @@ int run(const Options& options)
             if (display->eventDescriptor() < 0)
                 timeout = std::min(timeout, frameIntervalMs);
         }
-        pollfd watched[2] = {{session.fd >= 0 ? session.fd : listener.fd(), POLLIN, 0},
-            {display ? display->eventDescriptor() : -1, POLLIN, 0}};
+        watched.clear();
+        const bool roomForMore = served.size() < maxConnections;
+        watched.push_back(pollfd{listener.fd(), static_cast<short>(roomForMore ? POLLIN : 0), 0});
+        watched.push_back(pollfd{display ? display->eventDescriptor() : -1, POLLIN, 0});
+        for (const auto& each : served) {
+            const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
+            watched.push_back(pollfd{each.connection->fd(), events, 0});
+        }
         flushLog();
-        const int ready = ::poll(watched, 2, timeout);
+        const int ready = ::poll(watched.data(), watched.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             logLine(std::string("error: poll failed: ") + std::strerror(errno));
             return signemu::exitFailure;
         }
-        const bool input = ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 
-        if (input && session.fd < 0) {
+        // Walk backwards so ending a connection does not shift those still to visit.
+        for (std::size_t index = served.size(); ready > 0 && index-- > 0;) {
+            const short events = watched[index + firstConnection].revents;
+            if (events == 0)
+                continue;
+            auto& each = served[index];
+            if ((events & POLLOUT) != 0 && !each.connection->flush(error)) {
+                endConnection(index, "connection lost: " + error);
+                continue;
+            }
+            if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            const auto result = each.connection->readSome(error);
+            if (result == signemu::Connection::ReadResult::closed) {
+                endConnection(index, "connection closed");
+                continue;
+            }
+            if (result == signemu::Connection::ReadResult::failed) {
+                endConnection(index, "connection lost: " + error);
+                continue;
+            }
+            auto& decoder = each.connection->decoder();
+            if (decoder.framesCompleted() != each.framesSeen) {
+                each.framesSeen = decoder.framesCompleted();
+                writeOutputs(options, memory);
+            }
+            if (decoder.memoryChanges() != each.changesSeen) {
+                each.changesSeen = decoder.memoryChanges();
+                shownSince = Clock::now();
+                pictureStale = true;
+            }
+        }
+        for (std::size_t index = served.size(); index-- > 0;) {
+            if (Clock::now() - served[index].connection->lastHeard() > idleLimit)
+                endConnection(index, "connection idle for too long; dropped");
+        }
+
+        if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
             const int peer = listener.acceptPeer(error);
             if (peer < 0) {
-                logLine(error);
-                ++connections;
+                if (!error.empty()) {
+                    logLine(error);
+                    ++connectionsEnded;
+                }
             } else {
                 logLine("connection opened");
-                session.fd = peer;
-                session.lastHeard = Clock::now();
-                session.decoder = std::make_unique<signemu::FrameDecoder>(memory, logLine, options.address);
+                served.push_back(Served{std::make_unique<signemu::Connection>(peer, memory, logLine, options.address)});
             }
-        } else if (input) {
-            const ssize_t count = ::read(session.fd, buffer.data(), buffer.size());
-            if (count > 0) {
-                session.lastHeard = Clock::now();
-                const unsigned long framesBefore = session.decoder->framesCompleted();
-                session.decoder->feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-                if (session.decoder->framesCompleted() != framesBefore)
-                    writeOutputs(options, memory);
-            } else if (count == 0 || errno != EINTR) {
-                endSession(count == 0 ? "connection closed" : std::string("connection lost: ") + std::strerror(errno));
-            }
-        }
-        if (session.fd >= 0 && Clock::now() - session.lastHeard > idleLimit) {
-            endSession("connection idle for too long; dropped");
-        }
-        if (session.decoder && session.decoder->memoryChanges() != changesSeen) {
-            changesSeen = session.decoder->memoryChanges();
-            shownSince = Clock::now();
-            pictureStale = true;
         }
 
         if (display) {
@@ -245,8 +278,8 @@ int run(const Options& options)
             }
         }
     }
-    if (session.fd >= 0)
-        endSession("connection closed: emulator stopping");
+    while (!served.empty())
+        endConnection(served.size() - 1, "connection closed: emulator stopping");
     logLine("sign-emulator stopped");
     flushLog();
     return signemu::exitOk;
@@ -256,15 +289,20 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (!signemu::openClosedStandardStreams())
+        return signemu::exitFailure;
     std::string error;
     const auto options = signemu::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "sign-emulator: %s\n\n%s", error.c_str(), signemu::usageText().c_str());
         return signemu::exitUsage;
     }
-    if (options->help) {
-        std::fputs(signemu::usageText().c_str(), stdout);
-        return signemu::exitOk;
+    if (options->help || options->version) {
+        const std::string text = options->help ? signemu::usageText() : signemu::versionText();
+        // GNU style: the text on standard output, and a failure to write it
+        // (a closed or full output) is an error.
+        const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? signemu::exitOk : signemu::exitFailure;
     }
     return run(*options);
 }

@@ -35,6 +35,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         };
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--socket") {
@@ -85,8 +87,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
 
 std::string usageText()
 {
-    return "usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
+    return "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
+           "       sign-emulator --help | --version\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
            "shows it in a window (or, with --headless, only in its log).\n"
@@ -99,9 +102,21 @@ std::string usageText()
            "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
            "                      after each transmission\n"
            "  --exit-after N      end after N connections\n"
+           "  -h, --help          print this help and exit\n"
+           "      --version       print the version and exit\n"
            "\n"
            "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
-           "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n";
+           "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n"
+           "Full documentation: man sign-emulator\n";
+}
+
+std::string versionText()
+{
+    return "sign-emulator (marqueon) " MARQUEON_VERSION "\n"
+           "Copyright (c) 2026 The marqueon developers\n"
+           "License: MIT <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace signemu

@@ -14,6 +14,7 @@ struct Options {
     std::string snapshotPath;
     unsigned long exitAfter = 0; // 0: run until a signal
     bool help = false;
+    bool version = false;
 };
 
 // Exit statuses, documented in --help.
@@ -25,5 +26,8 @@ inline constexpr int exitUsage = 2;
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 
 std::string usageText();
+
+// What --version prints, GNU style: name, package and version, then the licence.
+std::string versionText();
 
 } // namespace signemu

@@ -53,6 +53,28 @@ bool privateFolder(const std::string& folder, std::string& error)
     return true;
 }
 
+enum class Probe { nobody, listening, unsure };
+
+// Is anyone listening at the address? Only a refusal means nobody is: a full
+// listen queue, an interruption or any other answer counts as someone there,
+// since taking a live emulator's socket away would leave it unreachable.
+// Non-blocking, so a stopped emulator with a full queue cannot hang us.
+Probe probe(const sockaddr_un& address)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Probe::unsure;
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    if (connected == 0 || reason == EAGAIN || reason == EINPROGRESS)
+        return Probe::listening;
+    if (reason == ECONNREFUSED)
+        return Probe::nobody;
+    return Probe::unsure;
+}
+
 } // namespace
 
 std::optional<std::string> defaultSocketPath(std::string& error)
@@ -86,19 +108,21 @@ bool SocketListener::listenOn(const std::string& path, std::string& error)
             error = path + " exists and is not a socket of ours; refusing to replace it";
             return false;
         }
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool answered
-            = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (probe >= 0)
-            ::close(probe);
-        if (answered) {
+        switch (probe(address)) {
+        case Probe::nobody:
+            break;
+        case Probe::listening:
             error = "another emulator is already listening on " + path;
+            return false;
+        case Probe::unsure:
+            error = "cannot tell whether another emulator is listening on " + path + " (" + errnoText()
+                + "); leaving it alone";
             return false;
         }
         ::unlink(path.c_str()); // stale, left by an emulator that did not exit cleanly
     }
 
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) {
         error = "cannot create a socket: " + errnoText();
         return false;
@@ -126,9 +150,12 @@ bool SocketListener::listenOn(const std::string& path, std::string& error)
 
 int SocketListener::acceptPeer(std::string& error)
 {
-    const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    // Non-blocking, so serving one connection never waits on it.
+    const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (peer < 0) {
-        error = "accept failed: " + errnoText();
+        error = errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR
+            ? std::string()
+            : "accept failed: " + errnoText();
         return -1;
     }
     ucred credentials{};

@@ -19,13 +19,16 @@ public:
     SocketListener& operator=(const SocketListener&) = delete;
     ~SocketListener();
 
-    // A stale socket file is removed only if it is a socket, ours, and nobody answers on it.
+    // A stale socket file is removed only if it is a socket, ours, and connecting
+    // to it is refused; when that check cannot tell, the file is left alone.
     bool listenOn(const std::string& path, std::string& error);
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
-    // Accepts one connection. Returns its fd, or -1 with `error` set; a peer of
-    // another user (not root) is refused: its connection closed, `error` says who.
+    // Accepts one connection, non-blocking. Returns its fd, or -1 with `error`
+    // set; a peer of another user (not root) is refused: its connection
+    // closed, `error` says who. `error` is empty when the caller left before
+    // being accepted.
     int acceptPeer(std::string& error);
 
 private:

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 namespace signemu {
 namespace {
 
+using namespace std::string_literals;
 using testing::ChildProcess;
 using testing::EmulatorProcess;
 using testing::readFile;
@@ -81,6 +87,83 @@ TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
     }
     EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
     EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
+}
+
+std::string hexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 0x0F]);
+    }
+    return out;
+}
+
+// A listener of the test's own that records every byte marqueon sends.
+class RecordingSign {
+public:
+    explicit RecordingSign(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 4) == 0;
+    }
+    ~RecordingSign() { ::close(fd_); }
+    RecordingSign(const RecordingSign&) = delete;
+    RecordingSign& operator=(const RecordingSign&) = delete;
+
+    bool listening() const { return listening_; }
+
+    // Everything one connection sends until it closes; nullopt if nobody comes.
+    std::optional<std::string> record()
+    {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) != 1)
+            return std::nullopt;
+        const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string received;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(peer, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(count));
+        ::close(peer);
+        return received;
+    }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+// With standard output closed, the link's socket would be the first free
+// descriptor, 1, and the report would go down the sign link between the
+// frames. Only the two frames may reach the sign.
+TEST(MarqueonToSocket, ClosedStandardOutputSendsOnlyTheFrames)
+{
+    TempFolder folder;
+    const std::string program = folder / "marqueon";
+    std::filesystem::copy_file(MARQUEON_PATH, program);
+    std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
+    const std::string socket = folder / "sign.sock";
+    RecordingSign sign(socket);
+    ASSERT_TRUE(sign.listening());
+
+    for (const std::string closing : {">&-", "<&- >&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closing);
+        ChildProcess marqueon("/bin/sh", {"-c", "exec \"$0\" Hello " + closing, program}, folder / "marqueon.txt",
+            {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"});
+        const auto received = sign.record();
+        ASSERT_TRUE(received.has_value()) << "marqueon never connected";
+        EXPECT_EQ(marqueon.waitForExit(std::chrono::seconds(20)), 0) << marqueon.output();
+        const std::string memoryFrame = "\0\0\0\0\0\x01Z00\x02"
+                                        "E$AAU07D0FFFF\x04"s;
+        const std::string textFrame = "\0\0\0\0\0\x01Z00\x02"
+                                      "AA\x1b a\x1c"
+                                      "Z40FFFFHello\x04"s;
+        EXPECT_EQ(hexOf(*received), hexOf(memoryFrame + textFrame));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

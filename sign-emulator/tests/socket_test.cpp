@@ -2,9 +2,11 @@
 // signals, and who may talk to it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -233,6 +235,42 @@ TEST_P(CommandLine, BadInputGivesAMessageAndAStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine, ::testing::ValuesIn(badCommandLines), [](const auto& info) { return info.param.name; });
+
+// --help and --version as GNU programs answer them: the text on standard
+// output, nothing on standard error, status 0; an output that cannot be
+// written is a failure, not a silent success.
+TEST(InformationOptions, PrintOnStandardOutputAndEnd)
+{
+    struct Case {
+        std::string arguments;
+        std::string redirect;
+        int status;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"--version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
+        {"--help", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
+        {"-h", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
+        {"--headless --version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
+        {"--version", ">/dev/full", 1, ""},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments + " " + c.redirect);
+        const std::string out = folder / "out.txt";
+        const std::string err = folder / "err.txt";
+        const std::string command = std::string(SIGN_EMULATOR_PATH) + " " + c.arguments + " >" + out + " 2>" + err
+            + (c.redirect.empty() ? "" : " " + c.redirect);
+        const int result = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(result));
+        EXPECT_EQ(WEXITSTATUS(result), c.status);
+        if (!c.firstLine.empty()) {
+            const std::string text = readFile(out);
+            EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine);
+            EXPECT_EQ(readFile(err), "");
+        }
+    }
+}
 
 } // namespace
 } // namespace signemu

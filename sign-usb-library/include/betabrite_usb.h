@@ -1,7 +1,12 @@
 // The three entry points of the sign's USB library, as the program loads them.
+// Usable from C and C++; link with -lbetabriteusb (pkg-config betabriteusb).
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
+#else
+#include <stdint.h>
+#endif
 
 // 32-bit Windows builds of this interface use __stdcall; Linux has one convention.
 #if defined(_WIN32) && !defined(_WIN64)
@@ -16,14 +21,19 @@
 #define BETABRITE_EXPORT __attribute__((visibility("default")))
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // 1.0 when a link to the sign is open (or already was), 0.0 otherwise.
-BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open();
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open(void);
 
 // Number of bytes the sign took, as a float; 0.0 when nothing could be sent.
-BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int32_t length);
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, int32_t length);
 
 // 1.0 when an open link was closed, 0.0 when there was nothing to close.
-BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close();
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close(void);
+
+#ifdef __cplusplus
 }
+#endif

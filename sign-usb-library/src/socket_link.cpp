@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -30,6 +31,25 @@ bool peerIsTrusted(int fd, const std::string& path)
     return true;
 }
 
+// What to do about a failed connect: only "nothing listens" means the
+// emulator is not running; a socket (or its folder) of another user is a
+// different problem.
+std::string connectAdvice(const std::string& path, int error)
+{
+    if (error == ECONNREFUSED || error == ENOENT) {
+        return " (is the sign emulator running?)";
+    }
+    if (error == EACCES || error == EPERM) {
+        const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+        struct stat info {};
+        if ((stat(path.c_str(), &info) == 0 || (!folder.empty() && stat(folder.c_str(), &info) == 0))
+            && info.st_uid != geteuid()) {
+            return " (owned by another user, uid " + std::to_string(info.st_uid) + "; start your own sign emulator)";
+        }
+    }
+    return "";
+}
+
 } // namespace
 
 std::unique_ptr<SocketLink> SocketLink::connectTo(const std::string& path)
@@ -53,8 +73,9 @@ std::unique_ptr<SocketLink> SocketLink::connectTo(const std::string& path)
         result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        tellReason("cannot connect to the emulated sign at " + path + ": " + errnoText(errno)
-            + " (is the sign emulator running?)");
+        const int error = errno;
+        tellReason(
+            "cannot connect to the emulated sign at " + path + ": " + errnoText(error) + connectAdvice(path, error));
         close(fd);
         return nullptr;
     }

@@ -146,7 +146,7 @@ TEST_P(SocketRefused, OpenGivesZeroAndOneReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused,
-    testing::Values(Refusal{"NothingListening", "", "No such file or directory"},
+    testing::Values(Refusal{"NothingListening", "", "No such file or directory (is the sign emulator running?)"},
         Refusal{"PathTooLong", "/tmp/" + std::string(200, 'x'), "too long"},
         Refusal{"NotASocket", "/dev/null", "cannot connect to the emulated sign at /dev/null"}),
     [](const auto& info) { return info.param.name; });
@@ -203,6 +203,43 @@ TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child); // our side hung up, so the child ends
     EXPECT_TRUE(WIFEXITED(status));
+}
+
+// A socket we may not open is no sign that the emulator is down: the line
+// says whose it is instead of asking whether the emulator runs.
+TEST_F(SocketTest, ASocketOfAnotherUserIsNamedAsSuch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to try the socket as another user";
+    Listener listener(path_);
+    ASSERT_TRUE(listener.listening());
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (dup2(err[1], STDERR_FILENO) < 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        _exit(library_.open() == 0.0f ? 0 : 4);
+    }
+    close(err[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(err[0], buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(text.find("Permission denied (owned by another user, uid 0;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("is the sign emulator running"), std::string::npos) << text;
+    // The listener waits for one connection and its end.
+    EXPECT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
 }
 
 } // namespace

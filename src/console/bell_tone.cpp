@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "platform/quiet_sound_library.h"
+
 namespace console {
 
 namespace {
@@ -43,6 +45,9 @@ bool BellTone::open()
 {
     if (device_ == DeviceState::untried) {
         device_ = DeviceState::unavailable;
+        // Without a sound device the tone is skipped; that is no news for
+        // standard error.
+        platform::quietSoundLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             return false;
         }

@@ -4,16 +4,20 @@
 
 #include "console/terminal_rendering.h"
 #include "platform/process_end.h"
+#include "platform/terminal_charset.h"
 
 namespace {
 
 class TerminalConsole final : public ReportConsole {
 public:
-    explicit TerminalConsole(RunRequests& requests) : requests_(requests) {}
+    explicit TerminalConsole(RunRequests& requests)
+        : requests_(requests), charset_(platform::localeIsUtf8() ? TerminalCharset::utf8 : TerminalCharset::ascii)
+    {
+    }
 
     void writeLine(const ByteString& line) override
     {
-        const std::string text = renderLineForTerminal(line);
+        const std::string text = renderLineForTerminal(line, charset_);
         std::fwrite(text.data(), 1, text.size(), stdout);
         // Line by line, so a watching script or log sees each step as it happens.
         std::fflush(stdout);
@@ -29,6 +33,7 @@ public:
 
 private:
     RunRequests& requests_;
+    TerminalCharset charset_;
 };
 
 } // namespace

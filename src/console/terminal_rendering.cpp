@@ -24,7 +24,7 @@ constexpr unsigned tabWidth = 8;
 
 } // namespace
 
-std::string renderLineForTerminal(const ByteString& line)
+std::string renderLineForTerminal(const ByteString& line, TerminalCharset charset)
 {
     std::string out;
     out.reserve(line.size() + 1);
@@ -64,12 +64,17 @@ std::string renderLineForTerminal(const ByteString& line)
             out.push_back('\n');
             column = 0;
             break;
+        case 0x00: // an empty cell
         case 0x1C: // cursor right over an untouched cell
             out.push_back(' ');
             ++column;
             break;
         default:
-            appendUtf8(out, cp437ToUnicode(byte));
+            if (charset == TerminalCharset::utf8) {
+                appendUtf8(out, cp437ToUnicode(byte));
+            } else {
+                out.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.');
+            }
             ++column;
             break;
         }

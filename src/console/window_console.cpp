@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "common/exit_status.h"
 #include "console/terminal_console.h"
 #include "console/text_screen_renderer.h"
 #include "console/window_backend.h"
 #include "console/window_report_console.h"
+#include "platform/display_loss.h"
 #include "platform/process_end.h"
 
 namespace {
@@ -29,8 +32,9 @@ constexpr int idleWaitMs = 500;
 // changed the screen or asked to end, draws what changed, answers keys.
 class WindowLoop {
 public:
-    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, console::WindowBackend& window)
-        : requests_(requests), report_(report), window_(window)
+    WindowLoop(RunRequests& requests, console::WindowReportConsole& report, console::WindowBackend& window,
+        std::function<void()> startWorker)
+        : requests_(requests), report_(report), window_(window), startWorker_(std::move(startWorker))
     {
     }
 
@@ -40,6 +44,31 @@ public:
     {
         open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
         redrawIfChanged();
+    }
+
+    void startWorker()
+    {
+        if (!workerStarted_) {
+            workerStarted_ = true;
+            startWorker_();
+        }
+    }
+
+    // The display server went away (killed, or the remote session dropped)
+    // under this thread, which must never return into the window system.
+    // That is no stop: the run goes on to its end, its report on standard
+    // output from here, and the process ends with the run's own status.
+    [[noreturn]] void carryOnWithoutDisplay()
+    {
+        report_.releaseScreenFromLostWindow();
+        report_.continueOnTerminal();
+        startWorker();
+        for (;;) {
+            std::this_thread::sleep_for(milliseconds(16));
+            if (requests_.end.load()) {
+                shutDown();
+            }
+        }
     }
 
     [[noreturn]] void run()
@@ -155,12 +184,19 @@ private:
     RunRequests& requests_;
     console::WindowReportConsole& report_;
     console::WindowBackend& window_;
+    std::function<void()> startWorker_;
+    bool workerStarted_ = false;
     bool open_ = false;
     console::TextScreen shown_;
     std::uint64_t drawnChange_ = 0;
     bool redrawNeeded_ = true;
     Clock::time_point lastDrawn_{};
 };
+
+// The one window loop, for the display-loss handler to reach.
+WindowLoop* windowLoop = nullptr;
+
+void onDisplayLost() { windowLoop->carryOnWithoutDisplay(); }
 
 } // namespace
 
@@ -171,16 +207,22 @@ void runInWindowConsole(RunRequests& requests, const std::function<void(ReportCo
         runInTerminalConsole(requests, mainSequence);
     }
     console::WindowReportConsole report(requests, *window);
-    WindowLoop loop(requests, report, *window);
-    loop.openWindow();
-
-    std::thread worker([&report, &mainSequence] {
-        mainSequence(report);
-        // The main sequence always ends through endRun; returning counts as
-        // a finished run.
-        report.endRun(exit_status::sent);
+    WindowLoop loop(requests, report, *window, [&report, &mainSequence] {
+        std::thread worker([&report, &mainSequence] {
+            mainSequence(report);
+            // The main sequence always ends through endRun; returning counts
+            // as a finished run.
+            report.endRun(exit_status::sent);
+        });
+        // Never joined: the process ends while the worker is parked in endRun.
+        worker.detach();
     });
-    // Never joined: the process ends while the worker is parked in endRun.
-    worker.detach();
+    windowLoop = &loop;
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.openWindow();
+    // Again, once the window is up, in case opening it put the window
+    // system's own handler back.
+    platform::handleDisplayLoss(onDisplayLost);
+    loop.startWorker();
     loop.run();
 }

@@ -1,13 +1,20 @@
 #include "console/window_report_console.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "console/terminal_rendering.h"
+#include "platform/terminal_charset.h"
 
 namespace console {
 
 namespace {
 using std::chrono::milliseconds;
 constexpr milliseconds bellPause{250};
+// How often a bell pause looks for a stop.
+constexpr milliseconds bellPauseStep{10};
 constexpr milliseconds pauseCheckStep{10};
 constexpr milliseconds endWaitStep{16};
 } // namespace
@@ -19,22 +26,46 @@ WindowReportConsole::WindowReportConsole(RunRequests& requests, WindowBackend& w
 
 void WindowReportConsole::writeLine(const ByteString& line)
 {
-    std::unique_lock lock(screenMutex_);
-    printingLock_ = &lock;
-    screen_.printLine(line);
-    printingLock_ = nullptr;
-    lock.unlock();
+    {
+        std::unique_lock lock(screenMutex_);
+        printingLock_ = &lock;
+        screen_.printLine(line);
+        printingLock_ = nullptr;
+    }
     window_.wake();
+    if (continueOnTerminal_.load()) {
+        const std::string text = renderLineForTerminal(line, terminalCharset_);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void WindowReportConsole::continueOnTerminal()
+{
+    terminalCharset_ = platform::localeIsUtf8() ? TerminalCharset::utf8 : TerminalCharset::ascii;
+    continueOnTerminal_.store(true);
 }
 
 void WindowReportConsole::ringBell()
 {
+    // Once a stop is requested the rest of the line prints without its
+    // pauses, so the stop takes effect at once, however many bells follow.
+    if (requests_.stop.load()) {
+        return;
+    }
     window_.startBell();
-    // The window keeps showing what was printed up to the bell while the
-    // printing waits.
+    // The window keeps drawing what was printed up to the bell, and keeps
+    // answering its keys, while the printing waits.
     printingLock_->unlock();
     window_.wake();
-    std::this_thread::sleep_for(bellPause);
+    const auto until = std::chrono::steady_clock::now() + bellPause;
+    while (!requests_.stop.load()) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= milliseconds(0)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, bellPauseStep));
+    }
     printingLock_->lock();
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "console/terminal_rendering.h"
 #include "console/text_screen.h"
 #include "console/window_backend.h"
 #include "run/report_console.h"
@@ -31,8 +32,23 @@ public:
     template <typename Reader> void readScreen(Reader&& read)
     {
         std::lock_guard lock(screenMutex_);
+        windowHoldsScreen_ = true;
         read(static_cast<const TextScreen&>(screen_));
+        windowHoldsScreen_ = false;
     }
+    // The display went away under the window's thread, possibly while it
+    // was reading the screen: that thread never comes back to let go of it
+    // (window thread only).
+    void releaseScreenFromLostWindow()
+    {
+        if (windowHoldsScreen_) {
+            windowHoldsScreen_ = false;
+            screenMutex_.unlock();
+        }
+    }
+    // From now on each line is also written to standard output, as the
+    // terminal console would, since the window can no longer show it.
+    void continueOnTerminal();
     void pause() { paused_.store(true); }
     void resume() { paused_.store(false); }
     bool paused() const { return paused_.load(); }
@@ -47,6 +63,9 @@ private:
     WindowBackend& window_;
     std::mutex screenMutex_;
     std::unique_lock<std::mutex>* printingLock_ = nullptr;
+    bool windowHoldsScreen_ = false; // window thread only
+    std::atomic<bool> continueOnTerminal_{false};
+    TerminalCharset terminalCharset_ = TerminalCharset::utf8;
     TextScreen screen_;
     std::atomic<bool> paused_{false};
     std::atomic<bool> workerFinished_{false};

@@ -18,10 +18,13 @@ const char* criticalErrorText(CriticalError error)
     return "Critical Error";
 }
 
-void raiseCriticalError(CriticalError error)
+void raiseCriticalError(CriticalError error, const std::string& advice)
 {
     const char* text = criticalErrorText(error);
     std::fprintf(stderr, "Critical Error: %s\n", text);
+    if (!advice.empty()) {
+        std::fprintf(stderr, "marqueon: %s\n", advice.c_str());
+    }
     std::fflush(stderr);
     // The box waits for its OK; a caller's stop must not wait with it.
     platform::endAtOnceOnStopSignals();

@@ -1,16 +1,42 @@
 #include "link/sign_library.h"
 
 #include <limits>
+#include <string>
 
 #include "link/critical_error.h"
+#include "platform/library_search.h"
 
 namespace {
+
+// The line after "Cannot find dynamic library file": the loader's own
+// reason when a file by that name is there but will not load (wrong
+// architecture, a missing dependency), otherwise every place looked in.
+std::string missingLibraryAdvice()
+{
+    for (const char* name : {signLibraryFileName, signLibraryRuntimeName}) {
+        const std::string problem = platform::libraryLoadProblem(name);
+        if (!problem.empty()) {
+            return "cannot load the sign library: " + problem;
+        }
+    }
+    std::string folders;
+    for (const std::string& folder : platform::librarySearchFolders()) {
+        folders += folder + ", ";
+    }
+    return std::string(signLibraryFileName) + " (or " + signLibraryRuntimeName + ") is not in " + folders
+        + "nor in the loader cache; install it there or name its folder in LD_LIBRARY_PATH";
+}
 
 template <typename Function> Function resolve(platform::LibraryHandle module, const char* name)
 {
     platform::EntryPoint entry = platform::findEntryPoint(module, name);
     if (entry == nullptr) {
-        raiseCriticalError(CriticalError::entryPointMissing);
+        std::string file = platform::libraryFilePath(module);
+        if (file.empty()) {
+            file = signLibraryFileName;
+        }
+        raiseCriticalError(CriticalError::entryPointMissing,
+            file + " has no entry point " + name + " (it needs USBBULK_Open, USBBULK_Close and USBBULK_Write)");
     }
     return reinterpret_cast<Function>(entry);
 }
@@ -22,7 +48,10 @@ SignLibrary bindSignLibrary()
     SignLibrary library;
     library.module = platform::loadLibrary(signLibraryFileName);
     if (library.module == nullptr) {
-        raiseCriticalError(CriticalError::libraryMissing);
+        library.module = platform::loadLibrary(signLibraryRuntimeName);
+    }
+    if (library.module == nullptr) {
+        raiseCriticalError(CriticalError::libraryMissing, missingLibraryAdvice());
     }
     library.open = resolve<UsbBulkOpen>(library.module, "USBBULK_Open");
     library.close = resolve<UsbBulkClose>(library.module, "USBBULK_Close");

@@ -25,9 +25,14 @@ struct SignLibrary {
 // The file the sign library is loaded from, by bare name.
 inline constexpr const char* signLibraryFileName = "libbetabriteusb.so";
 
-// Loads the library and resolves its three entry points. A missing library or
-// entry point is a critical error that ends the process; this returns only
-// with every entry point bound.
+// Its SONAME, tried when the bare name is not there: an install of the
+// runtime library alone (a library package without its development link)
+// holds only this name.
+inline constexpr const char* signLibraryRuntimeName = "libbetabriteusb.so.1";
+
+// Loads the library (by its bare name, else by its SONAME) and resolves its
+// three entry points. A missing library or entry point is a critical error
+// that ends the process; this returns only with every entry point bound.
 SignLibrary bindSignLibrary();
 
 // True when the link opened: any result but zero (a NaN included) counts.

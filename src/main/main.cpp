@@ -7,6 +7,7 @@
 #include "console/window_console.h"
 #include "platform/broken_pipe.h"
 #include "platform/executable_folder.h"
+#include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
 #include "run/command_line_text.h"
 #include "run/main_sequence.h"
@@ -20,6 +21,7 @@ RunRequests requests;
 
 int main(int argc, char** argv)
 {
+    platform::openClosedStandardStreams();
     platform::changeToExecutableFolder();
     platform::surviveBrokenPipes();
     platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });

@@ -13,10 +13,15 @@ namespace {
 
 std::atomic<StopSignalHandler> stopHandler{nullptr};
 std::atomic<bool> endAtOnce{false};
+std::atomic<int> stopSignalsSeen{0};
 
 extern "C" void onStopSignal(int signalNumber)
 {
-    if (endAtOnce.load()) {
+    // The first stop lets the step in progress finish; a second one is the
+    // user insisting (a call that hangs, a sign that never answers), and ends
+    // the process here and now.
+    const bool insisting = stopSignalsSeen.fetch_add(1) > 0;
+    if (endAtOnce.load() || insisting) {
         closeErrorBoxFromSignalHandler();
         _exit(exit_status::forSignal(signalNumber));
     }
@@ -30,6 +35,7 @@ extern "C" void onStopSignal(int signalNumber)
 void raiseStopOnSignals(StopSignalHandler handler)
 {
     static_assert(std::atomic<StopSignalHandler>::is_always_lock_free);
+    static_assert(std::atomic<int>::is_always_lock_free);
     stopHandler.store(handler);
 
     struct sigaction action {};
@@ -38,8 +44,11 @@ void raiseStopOnSignals(StopSignalHandler handler)
     // Restart interrupted system calls, so a signal does not break a USB
     // transfer or a write that is under way.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP too: a terminal or ssh session that goes away stops the run
+    // between two steps, like any other stop, rather than mid-frame.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 void endAtOnceOnStopSignals() { endAtOnce.store(true); }

@@ -6,9 +6,11 @@ namespace platform {
 // what is safe there (lock-free atomic stores).
 using StopSignalHandler = void (*)(int signalNumber);
 
-// SIGINT and SIGTERM call `handler`, which raises the run's stop request.
-// The run then ends at its next check; a library call in progress is never
-// cut short.
+// The first stop signal (SIGINT, SIGTERM, or SIGHUP when the terminal goes
+// away) calls `handler`, which raises the run's stop request. The run then
+// ends at its next check; a library call in progress is never cut short. A
+// second stop signal ends the process at once, with the status a program
+// killed by that signal would have.
 void raiseStopOnSignals(StopSignalHandler handler);
 
 // From now on a stop signal ends the process at once, as the shell reports a

@@ -1,6 +1,7 @@
 // The real program, run as a user runs it, against the stand-in sign library
 // loaded through the real loader.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 #include "process.h"
@@ -86,6 +88,8 @@ protected:
         options.environment["WAYLAND_DISPLAY"] = std::nullopt;
         options.environment["LD_LIBRARY_PATH"] = std::nullopt;
         options.environment["TEST_SIGN_LOG"] = log_.string();
+        // The report's pictures of control bytes are UTF-8 only in a UTF-8 locale.
+        options.environment["LC_ALL"] = "C.UTF-8";
         options.workingDirectory = fs::temp_directory_path().string();
         return options;
     }
@@ -205,32 +209,59 @@ INSTANTIATE_TEST_SUITE_P(Results, MarqueonOpen,
 
 struct MissingCase {
     const char* name;
-    const char* variant; // nullptr: no library at all
+    const char* variant; // nullptr: no library at all; "junk": a file that is no library
     const char* message;
+    // The line after the message, with {root} standing for the test's folder.
+    const char* advice;
 };
 
 class MarqueonMissing : public Marqueon, public testing::WithParamInterface<MissingCase> {};
 
+std::string replaceRoot(std::string text, const fs::path& root)
+{
+    const std::string mark = "{root}";
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        text.replace(at, mark.size(), root.string());
+    }
+    return text;
+}
+
 // A missing library or entry point ends the run before anything is reported
-// and before any call reaches the library.
+// and before any call reaches the library. After the message kept as it is,
+// one more line says which file, where it was looked for, or which entry
+// point is missing.
 TEST_P(MarqueonMissing, IsACriticalErrorBeforeAnyReport)
 {
-    if (GetParam().variant != nullptr) {
-        placeLibraryBesideProgram(GetParam().variant);
+    const std::string variant = GetParam().variant != nullptr ? GetParam().variant : "";
+    if (variant == "junk") {
+        std::ofstream(root_ / "bin" / "libbetabriteusb.so") << "not a library";
+    } else if (!variant.empty()) {
+        placeLibraryBesideProgram(variant);
     }
-    const ProcessResult result = run({"Hello"});
+    fs::create_directories(root_ / "elsewhere");
+    const ProcessResult result = run({"Hello"}, {{"LD_LIBRARY_PATH", (root_ / "elsewhere").string()}});
 
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().message + "\n");
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], std::string("Critical Error: ") + GetParam().message);
+    EXPECT_THAT(lines[1], testing::StartsWith(replaceRoot(GetParam().advice, root_)));
     EXPECT_TRUE(calls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarqueonMissing,
-    testing::Values(MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
-        MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
-        MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library"},
-        MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),
+    testing::Values(
+        MissingCase{"NoLibrary", nullptr, "Cannot find dynamic library file",
+            "marqueon: libbetabriteusb.so (or libbetabriteusb.so.1) is not in {root}/elsewhere, {root}/bin, "},
+        MissingCase{"NotALibrary", "junk", "Cannot find dynamic library file",
+            "marqueon: cannot load the sign library: {root}/bin/libbetabriteusb.so: "},
+        MissingCase{"NoOpen", "without_open", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Open "},
+        MissingCase{"NoClose", "without_close", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Close "},
+        MissingCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library",
+            "marqueon: {root}/bin/libbetabriteusb.so has no entry point USBBULK_Write "}),
     [](const auto& info) { return info.param.name; });
 
 // Where the library is found: the program's own folder, the lib folder of an
@@ -241,16 +272,20 @@ TEST_F(Marqueon, FindsTheLibraryWhereverTheLoaderLooks)
         const char* name;
         fs::path folder;
         bool throughSearchPath;
+        const char* fileName;
     };
     const Placement placements[] = {
-        {"own folder", root_ / "bin", false},
-        {"installed lib folder", root_ / "lib", false},
-        {"search path", root_ / "elsewhere", true},
+        {"own folder", root_ / "bin", false, "libbetabriteusb.so"},
+        {"installed lib folder", root_ / "lib", false, "libbetabriteusb.so"},
+        {"search path", root_ / "elsewhere", true, "libbetabriteusb.so"},
+        // A runtime-only install: the SONAME without the bare-name link.
+        {"SONAME in the lib folder", root_ / "lib", false, "libbetabriteusb.so.1"},
+        {"SONAME on the search path", root_ / "elsewhere", true, "libbetabriteusb.so.1"},
     };
     for (const auto& placement : placements) {
         SCOPED_TRACE(placement.name);
-        fs::remove_all(placement.folder / "libbetabriteusb.so");
         placeLibrary("complete", placement.folder);
+        fs::rename(placement.folder / "libbetabriteusb.so", placement.folder / placement.fileName);
         fs::remove(log_);
         std::map<std::string, std::string> settings;
         if (placement.throughSearchPath) {
@@ -258,7 +293,7 @@ TEST_F(Marqueon, FindsTheLibraryWhereverTheLoaderLooks)
         }
         EXPECT_EQ(run({"x"}, settings).exitStatus, 0);
         EXPECT_EQ(calls().size(), 4u);
-        fs::remove(placement.folder / "libbetabriteusb.so");
+        fs::remove(placement.folder / placement.fileName);
     }
 }
 
@@ -320,7 +355,110 @@ TEST_P(MarqueonStop, DuringASlowWriteEndsAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MarqueonStop,
-    testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
+    testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}, SignalCase{"Hangup", SIGHUP}),
     [](const auto& info) { return info.param.name; });
+
+struct InsistCase {
+    const char* name;
+    int first;
+    int second;
+};
+
+class MarqueonSecondStop : public Marqueon, public testing::WithParamInterface<InsistCase> {};
+
+// A call into the library that does not come back (a sign that stopped
+// answering) holds the first stop; a second stop ends the program at once,
+// with the status of the second signal.
+TEST_P(MarqueonSecondStop, EndsAtOnceDuringAHangingCall)
+{
+    placeLibraryBesideProgram();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const fs::path started = root_ / ("started-" + std::to_string(attempt));
+        ProcessOptions runOptions = options({"Hello"});
+        runOptions.environment["TEST_SIGN_WRITE_DELAY_MS"] = "60000";
+        runOptions.environment["TEST_SIGN_CALL_STARTED"] = started.string();
+        runOptions.timeout = std::chrono::seconds(30);
+        Process process(runOptions);
+        // Inside the first write, which does not come back.
+        auto writeStarted = [&] {
+            std::ifstream marker(started);
+            std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
+            return text.find("write") != std::string::npos;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!writeStarted() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(writeStarted());
+        process.sendSignal(GetParam().first);
+        // The first stop waits for the call, which does not end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * (attempt + 1)));
+        const auto secondSent = std::chrono::steady_clock::now();
+        process.sendSignal(GetParam().second);
+        const ProcessResult result = process.wait();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - secondSent, std::chrono::seconds(5));
+        EXPECT_EQ(result.exitStatus, 128 + GetParam().second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MarqueonSecondStop,
+    testing::Values(InsistCase{"InterruptTwice", SIGINT, SIGINT}, InsistCase{"TerminateTwice", SIGTERM, SIGTERM},
+        InsistCase{"InterruptThenTerminate", SIGINT, SIGTERM}, InsistCase{"HangupThenInterrupt", SIGHUP, SIGINT}),
+    [](const auto& info) { return info.param.name; });
+
+// The loader would open a FIFO under the library's name and wait on it for
+// ever; it is refused as a missing library instead.
+TEST_F(Marqueon, FifoInPlaceOfTheLibraryIsACriticalError)
+{
+    struct Place {
+        const char* name;
+        bool inLibraryPath;
+    };
+    for (const Place place : {Place{"beside the program", false}, Place{"in LD_LIBRARY_PATH", true}}) {
+        SCOPED_TRACE(place.name);
+        const fs::path folder = place.inLibraryPath ? root_ / "libs" : root_ / "bin";
+        fs::remove_all(root_ / "libs");
+        fs::remove(root_ / "bin" / "libbetabriteusb.so");
+        fs::create_directories(folder);
+        if (place.inLibraryPath) {
+            placeLibraryBesideProgram();
+        }
+        ASSERT_EQ(mkfifo((folder / "libbetabriteusb.so").c_str(), 0600), 0);
+        ProcessOptions runOptions = options({"Hello"});
+        if (place.inLibraryPath) {
+            runOptions.environment["LD_LIBRARY_PATH"] = folder.string();
+        }
+        runOptions.timeout = std::chrono::seconds(10);
+        const ProcessResult result = test_support::runProcess(runOptions);
+        EXPECT_FALSE(result.timedOut) << "loading hung on the FIFO";
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(
+            result.err.find((folder / "libbetabriteusb.so").string() + " is not a regular file"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("Critical Error: Cannot find dynamic library file\n"), std::string::npos)
+            << result.err;
+    }
+}
+
+// In a locale whose character set is not UTF-8 the report is plain ASCII:
+// an 8-bit terminal would take a UTF-8 continuation byte such as 0x9B for a
+// control sequence.
+TEST_F(Marqueon, ReportIsPlainAsciiOutsideUtf8Locales)
+{
+    placeLibraryBesideProgram();
+    for (const char* locale : {"C", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        const ProcessResult result = run({"Hi\xC2\x9B[31m"}, {{"LC_ALL", locale}});
+        EXPECT_EQ(result.exitStatus, 0);
+        for (const unsigned char byte : result.out) {
+            ASSERT_TRUE((byte >= 0x20 && byte < 0x7F) || byte == '\n') << "byte " << int(byte) << " in\n" << result.out;
+        }
+        const auto lines = linesOf(result.out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "     .Z00.E$AAU07D0FFFF."), lines.end()) << result.out;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Display Text = Hi..[31m"), lines.end()) << result.out;
+    }
+}
 
 } // namespace

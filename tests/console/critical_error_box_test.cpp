@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -103,34 +105,42 @@ TEST_P(CriticalErrorBox, ShowsAboveTheReportWindowAndWaitsForOk)
     const auto result = marqueon.wait();
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("Critical Error: ") + GetParam().text + "\n");
+    // The message as the box shows it, then the line that says what to do.
+    const std::string first = std::string("Critical Error: ") + GetParam().text + "\n";
+    EXPECT_EQ(result.err.substr(0, first.size()), first);
+    EXPECT_EQ(result.err.substr(first.size(), 10), "marqueon: ");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
-// A caller's stop does not wait for somebody to click OK.
+// A caller's stop does not wait for somebody to click OK; neither does a
+// terminal that goes away (SIGHUP).
 TEST_P(CriticalErrorBox, StopSignalEndsTheWaitAtOnce)
 {
-    VirtualDisplay display;
-    Process marqueon(options(display));
-    ASSERT_FALSE(waitForBox(display).empty());
-    marqueon.sendSignal(SIGTERM);
-    const auto result = marqueon.wait();
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
-    EXPECT_EQ(result.out, "");
-    // The box goes with the program, not left behind on the screen.
-    auto boxShown = [&display] {
-        for (const auto& window : topLevelWindows(display)) {
-            if (window.first == "Critical Error") {
-                return true;
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+        VirtualDisplay display;
+        Process marqueon(options(display));
+        ASSERT_FALSE(waitForBox(display).empty());
+        marqueon.sendSignal(signalNumber);
+        const auto result = marqueon.wait();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 128 + signalNumber);
+        EXPECT_EQ(result.out, "");
+        // The box goes with the program, not left behind on the screen.
+        auto boxShown = [&display] {
+            for (const auto& window : topLevelWindows(display)) {
+                if (window.first == "Critical Error") {
+                    return true;
+                }
             }
+            return false;
+        };
+        for (auto deadline = std::chrono::steady_clock::now() + 3s;
+             boxShown() && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(50ms);
         }
-        return false;
-    };
-    for (auto deadline = std::chrono::steady_clock::now() + 3s;
-         boxShown() && std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(boxShown());
     }
-    EXPECT_FALSE(boxShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CriticalErrorBox,

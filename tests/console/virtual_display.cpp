@@ -101,6 +101,15 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager)
     }
 }
 
+void VirtualDisplay::killServer()
+{
+    if (serverPid_ > 0) {
+        kill(serverPid_, SIGKILL);
+        waitpid(serverPid_, nullptr, 0);
+        serverPid_ = -1;
+    }
+}
+
 VirtualDisplay::~VirtualDisplay()
 {
     stop(windowManagerPid_);

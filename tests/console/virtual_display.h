@@ -21,6 +21,9 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; } // ":N"
+    // Kills the X server at once, as a crash or a dropped remote session
+    // would take it away from its clients.
+    void killServer();
 
     // Runs an X client on this display and returns what it printed.
     test_support::ProcessResult run(std::vector<std::string> arguments) const;

@@ -84,6 +84,23 @@ protected:
     fs::path folder_;
 };
 
+// A bell byte on a machine without sound: the tone is skipped and the sound
+// library's complaints about the missing device stay off standard error.
+TEST_F(WindowRun, BellWithoutASoundDeviceLeavesStandardErrorQuiet)
+{
+    VirtualDisplay display;
+    ProcessOptions options = marqueon(&display, 0);
+    options.arguments = {(folder_ / "marqueon").string(), "Ring\aRing"};
+    options.environment["SDL_AUDIODRIVER"] = "alsa";
+    // No such device even where the machine has sound.
+    options.environment["ALSA_CARD"] = "NoSuchCard";
+    const auto result = test_support::runProcess(options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(calls(), wholeRun);
+}
+
 struct StopCase {
     const char* name;
     std::string keys;  // pressed in the window, or
@@ -192,6 +209,132 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
     run.sendSignal(SIGTERM);
     run.wait();
 }
+
+// Waits until `count` calls of the given kind have started.
+bool waitForCalls(const fs::path& startedLog, const std::string& call, std::size_t count)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+        const auto started = linesOf(startedLog);
+        if (static_cast<std::size_t>(std::count(started.begin(), started.end(), call)) >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+struct LossPoint {
+    const char* name;
+    const char* call; // killed once this many calls of this kind have started...
+    std::size_t count;
+    std::chrono::milliseconds after; // ...and this much later
+    bool lastLinesOnTerminal;        // lost before the last report lines were printed
+};
+
+void PrintTo(const LossPoint& point, std::ostream* out) { *out << point.name; }
+
+class WindowRunDisplayLoss : public WindowRun, public testing::WithParamInterface<LossPoint> {};
+
+// The X server dies (killed, a remote session dropped) at some point of a
+// slow run. That is no stop: the call in progress finishes, every later step
+// runs, the report goes on on standard output, and the run ends with its own
+// status, not Xlib's 1.
+TEST_P(WindowRunDisplayLoss, RunCompletesWithItsOwnStatus)
+{
+    const LossPoint& point = GetParam();
+    for (const bool longMessage : {false, true}) {
+        SCOPED_TRACE(longMessage ? "long message" : "short message");
+        fs::remove(folder_ / "calls.log");
+        fs::remove(folder_ / "started.log");
+        VirtualDisplay display;
+        ProcessOptions options = marqueon(&display, 400);
+        options.environment["TEST_SIGN_OPEN_DELAY_MS"] = "400";
+        if (longMessage) {
+            options.arguments.back() = std::string(1800, 'L');
+        }
+        Process run(options);
+        ASSERT_NE(display.waitForReportWindow(), 0u);
+        ASSERT_TRUE(waitForCalls(folder_ / "started.log", point.call, point.count));
+        std::this_thread::sleep_for(point.after);
+        display.killServer();
+
+        const auto result = run.wait();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.termSignal, 0);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(calls(), wholeRun);
+        if (point.lastLinesOnTerminal) {
+            EXPECT_NE(result.out.find("Close USBBulk Device\n"), std::string::npos) << result.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, WindowRunDisplayLoss,
+    testing::Values(LossPoint{"DuringOpen", "open", 1, 100ms, true},
+        LossPoint{"DuringFirstWrite", "write", 1, 50ms, true}, LossPoint{"LateInFirstWrite", "write", 1, 350ms, true},
+        LossPoint{"DuringSecondWrite", "write", 2, 150ms, true}, LossPoint{"AtClose", "close", 1, 0ms, false}),
+    [](const auto& info) { return info.param.name; });
+
+// A line of many bells: each pauses the printing, but the window keeps
+// drawing and answering, and once a stop is asked for the rest of the line
+// prints without its pauses.
+struct BellStopCase {
+    const char* name;
+    std::string keys;
+    bool closeRequest;
+    int signalNumber;
+    int expectedExitStatus;
+};
+
+void PrintTo(const BellStopCase& stopCase, std::ostream* out) { *out << stopCase.name; }
+
+class WindowRunBells : public WindowRun, public testing::WithParamInterface<BellStopCase> {};
+
+TEST_P(WindowRunBells, StopDuringBellPausesTakesEffectAtOnce)
+{
+    const BellStopCase& stop = GetParam();
+    VirtualDisplay display;
+    ProcessOptions options = marqueon(&display, 0);
+    // 200 bells: 50 s of pauses on the "Display Text = " line alone.
+    options.arguments.back() = "Bells" + std::string(200, '\x07');
+    Process run(options);
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+
+    // Inside the bells, the window shows the start of the line.
+    const std::string shownRow = "Display Text = Bells" + std::string(60, ' ');
+    bool shown = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         !shown && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(100ms);
+        const auto rows = window_test::cellsOf(display.screenshot(window, display.windowSize(window)));
+        shown = std::find(rows.begin(), rows.end(), shownRow) != rows.end();
+    }
+    ASSERT_TRUE(shown) << "the window was not drawn during the bell pauses";
+
+    const auto stopAt = std::chrono::steady_clock::now();
+    if (!stop.keys.empty()) {
+        display.focus(window);
+        display.pressKeys(stop.keys);
+    } else if (stop.closeRequest) {
+        display.run({SEND_CLOSE_REQUEST, std::to_string(window)});
+    } else {
+        run.sendSignal(stop.signalNumber);
+    }
+    const auto result = run.wait();
+    const auto took = std::chrono::steady_clock::now() - stopAt;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, stop.expectedExitStatus);
+    // Well under the ~45 s of pauses left; about a quarter of a second when
+    // the machine is not loaded.
+    EXPECT_LT(took, 5s);
+    EXPECT_EQ(calls(), Calls{}) << "the run stopped before opening the link";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowRunBells,
+    testing::Values(BellStopCase{"Break", "ctrl+Pause", false, 0, 0}, BellStopCase{"CloseButton", "", true, 0, 0},
+        BellStopCase{"Terminate", "", false, SIGTERM, 128 + SIGTERM}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(WindowRun, GoesToTheTerminalWhenNoDisplayIsNamed)
 {

@@ -44,6 +44,40 @@ INSTANTIATE_TEST_SUITE_P(Lines, TerminalRendering,
             "\u00C7\u00E9\u2591\u2554\u2550\u2557\u03B1\u221A\u00A0\n"}),
     [](const auto& info) { return info.param.name; });
 
+struct AsciiCase {
+    const char* name;
+    ByteString line;
+    std::string expected;
+};
+
+class AsciiTerminalRendering : public testing::TestWithParam<AsciiCase> {};
+
+// A terminal whose character set is not UTF-8 gets printable ASCII only.
+TEST_P(AsciiTerminalRendering, ShowsPicturesAsDots)
+{
+    EXPECT_EQ(renderLineForTerminal(GetParam().line, TerminalCharset::ascii), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AsciiTerminalRendering,
+    testing::Values(AsciiCase{"PlainAscii", bytes("Hello, World ~"), "Hello, World ~\n"},
+        AsciiCase{"MemoryFrame", fromHex("00 00 00 00 00 01 5A 30 30 02 45 24 41 41 55 30 37 44 30 46 46 46 46 04"),
+            "     .Z00.E$AAU07D0FFFF.\n"},
+        AsciiCase{"CursorBytesActAsInUtf8", bytes("a\x1C\tb\x07\x1D\rc"), "a       b\nc\n"},
+        // 0x9B would be a control sequence introducer to an 8-bit terminal.
+        AsciiCase{"HighBytesAreDots", fromHex("7F 80 9B C9 FF"), ".....\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TerminalRenderingOutput, AsciiNeverCarriesAByteAbove7E)
+{
+    ByteString everyByte;
+    for (int code = 0; code < 256; ++code) {
+        everyByte.append(static_cast<std::uint8_t>(code));
+    }
+    for (const unsigned char character : renderLineForTerminal(everyByte, TerminalCharset::ascii)) {
+        EXPECT_TRUE((character >= 0x20 && character < 0x7F) || character == '\n') << int(character);
+    }
+}
+
 TEST(TerminalRenderingOutput, NeverCarriesAControlByteButItsLineBreaks)
 {
     ByteString everyByte;

@@ -1,0 +1,225 @@
+// The emulated sign among several senders and other emulators: it serves
+// everyone at once, never takes a live emulator's socket, says where it
+// listens in a form any folder can use, and keeps its log off the wire.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator_process.h"
+
+namespace signemu {
+namespace {
+
+using namespace std::string_literals;
+using testing::ChildProcess;
+using testing::EmulatorProcess;
+using testing::readFile;
+using testing::TempFolder;
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::string textFrame(const std::string& text) { return "\0\0\0\0\0\x01Z00\x02"s + "AA" + text + "\x04"; }
+
+// A connection the test keeps open, sending when it likes.
+class Sender {
+public:
+    explicit Sender(const std::string& path, bool nonBlocking = false)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Sender() { ::close(fd_); }
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) const
+    {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    void finishSending() const { ::shutdown(fd_, SHUT_WR); }
+    // Everything the other side sends until it closes (or `limit` passes).
+    std::string readUntilClosed(std::chrono::milliseconds limit = std::chrono::seconds(10)) const
+    {
+        std::string received;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd watched{fd_, POLLIN, 0};
+            if (::poll(&watched, 1, 50) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(count));
+        }
+        return received;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// Waits until `condition` holds, for at most a few seconds.
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A sender that trickles a byte now and then must not keep the sign from
+// someone else.
+TEST(Connections, SlowSenderDoesNotHoldTheSign)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json}, folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    Sender slow(socket);
+    ASSERT_TRUE(slow.connected());
+    ASSERT_TRUE(slow.send("\0"s));
+    ASSERT_TRUE(eventually([&] { return contains(emulator.output(), "connection opened"); }));
+
+    ASSERT_TRUE(testing::sendToSign(socket, textFrame("QUICK")));
+    EXPECT_TRUE(eventually([&] { return contains(readFile(json), "\"text\": \"QUICK\""); }))
+        << "a sender that is still connected held the sign\n"
+        << emulator.output();
+    ASSERT_TRUE(slow.send("\0"s)) << "the slow sender is still served";
+    ::kill(emulator.pid(), SIGTERM);
+    EXPECT_EQ(emulator.waitForExit(), 0);
+}
+
+// Each connection has its own decoder, and a command changes the sign when
+// it is complete: halves of frames from two senders never mix, and the one
+// that completes last is what the sign shows.
+TEST(Connections, CommandsApplyInTheOrderTheyComplete)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "2"}, folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    const std::string first = textFrame("FIRST");
+    const std::string second = textFrame("SECOND");
+    Sender a(socket);
+    Sender b(socket);
+    ASSERT_TRUE(a.connected() && b.connected());
+    ASSERT_TRUE(a.send(first.substr(0, 10)));
+    ASSERT_TRUE(b.send(second.substr(0, 12)));
+    ASSERT_TRUE(a.send(first.substr(10)));
+    ASSERT_TRUE(eventually([&] { return contains(readFile(json), "\"text\": \"FIRST\""); })) << emulator.output();
+    ASSERT_TRUE(b.send(second.substr(12)));
+    ASSERT_TRUE(eventually([&] { return contains(readFile(json), "\"text\": \"SECOND\""); })) << emulator.output();
+    a.finishSending();
+    b.finishSending();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+    EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
+    EXPECT_FALSE(contains(emulator.output(), "dropped")) << emulator.output();
+}
+
+// A first emulator that is stopped and whose listen queue is full cannot
+// answer a second one's "is anyone there?": that is not a stale socket.
+TEST(Connections, SecondEmulatorLeavesAnUnansweringLiveSocketAlone)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess first({"--headless", "--socket", socket}, folder / "first.txt");
+    ASSERT_TRUE(first.waitUntilListening()) << first.output();
+    struct stat before {};
+    ASSERT_EQ(::lstat(socket.c_str(), &before), 0);
+
+    ::kill(first.pid(), SIGSTOP);
+    std::vector<std::unique_ptr<Sender>> queue;
+    for (int count = 0; count < 64; ++count) {
+        queue.push_back(std::make_unique<Sender>(socket, true));
+        if (!queue.back()->connected())
+            break;
+    }
+    ASSERT_FALSE(queue.back()->connected()) << "the listen queue never filled";
+
+    EmulatorProcess second({"--headless", "--socket", socket}, folder / "second.txt");
+    // A second one stuck inside its check is interrupted, as a user would.
+    auto status = second.waitForExit(std::chrono::seconds(3));
+    if (!status) {
+        ::kill(second.pid(), SIGINT);
+        status = second.waitForExit();
+    }
+    EXPECT_EQ(status, 1) << second.output();
+    EXPECT_FALSE(contains(second.output(), "sign-emulator ready")) << second.output();
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(socket.c_str(), &after), 0) << "the first emulator's socket was removed";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the first emulator's socket was replaced";
+    ::kill(first.pid(), SIGCONT);
+    queue.clear();
+    EXPECT_TRUE(testing::sendToSign(socket, "")) << "the first emulator must still be reachable";
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
+// marqueon changes to its own folder before it connects, so a relative path
+// would point elsewhere for it.
+TEST(Connections, PrintsTheSocketPathAbsolute)
+{
+    TempFolder folder;
+    ChildProcess emulator("/bin/sh",
+        {"-c", "cd \"$1\" && exec \"$0\" --headless --socket rel.sock --exit-after 1", SIGN_EMULATOR_PATH,
+            folder.path()},
+        folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    const std::string absolute = folder / "rel.sock";
+    EXPECT_EQ(emulator.output().rfind("BETABRITE_SIGN_SOCKET=" + absolute + "\n", 0), 0u) << emulator.output();
+    EXPECT_TRUE(testing::sendToSign(absolute, ""));
+    EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
+}
+
+// Started with standard input and output closed, the emulator's first
+// descriptors must not go to a sender, or its log would be sent to it.
+TEST(Connections, ClosedStandardStreamsKeepTheLogOffTheWire)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    ChildProcess emulator("/bin/sh",
+        {"-c", "exec \"$0\" --headless --socket \"$1\" --state-json \"$2\" --exit-after 1 <&- >&-", SIGN_EMULATOR_PATH,
+            socket, json},
+        folder / "err.txt");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(json); })) << emulator.output();
+
+    Sender sender(socket);
+    ASSERT_TRUE(sender.connected());
+    ASSERT_TRUE(sender.send(textFrame("HELLO")));
+    sender.finishSending();
+    EXPECT_EQ(sender.readUntilClosed(), "") << "the emulator's log reached the sender";
+    EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
+    EXPECT_TRUE(contains(readFile(json), "\"text\": \"HELLO\""));
+}
+
+} // namespace
+} // namespace signemu
