@@ -259,8 +259,11 @@ TEST(InformationOptions, PrintOnStandardOutputAndEnd)
         SCOPED_TRACE(c.arguments + " " + c.redirect);
         const std::string out = folder / "out.txt";
         const std::string err = folder / "err.txt";
-        const std::string command = std::string(SIGN_EMULATOR_PATH) + " " + c.arguments + " >" + out + " 2>" + err
-            + (c.redirect.empty() ? "" : " " + c.redirect);
+        std::string command = SIGN_EMULATOR_PATH;
+        command += " " + c.arguments;
+        command += " >" + out;
+        command += " 2>" + err;
+        command += " " + c.redirect;
         const int result = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(result));
         EXPECT_EQ(WEXITSTATUS(result), c.status);

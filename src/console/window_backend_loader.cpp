@@ -1,6 +1,7 @@
 #include "console/window_backend.h"
 #include "console/window_backend_module.h"
 #include "platform/dynamic_library.h"
+#include "platform/executable_folder.h"
 
 namespace console {
 
@@ -8,6 +9,11 @@ WindowBackend* windowBackend()
 {
     static WindowBackend* const backend = []() -> WindowBackend* {
         platform::LibraryHandle module = platform::loadLibrary(windowModuleFileName);
+        const std::filesystem::path folder = platform::executableFolder();
+        if (module == nullptr && !folder.empty()) {
+            const std::filesystem::path installed = folder / windowModuleInstalledFolder / windowModuleFileName;
+            module = platform::loadLibrary(installed.lexically_normal().string());
+        }
         if (module == nullptr) {
             return nullptr;
         }

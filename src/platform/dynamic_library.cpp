@@ -1,14 +1,10 @@
 #include "platform/dynamic_library.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <string_view>
 #include <sys/stat.h>
-#include <vector>
 
 #include "platform/executable_folder.h"
+#include "platform/library_search.h"
 
 namespace platform {
 
@@ -21,50 +17,6 @@ LibraryHandle open(const std::string& path)
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-// The path with anything but printable ASCII shown as \xHH, for a message
-// on the terminal.
-std::string printable(const std::string& path)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char character : path) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out.push_back(character);
-        } else {
-            out += "\\x";
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return out;
-}
-
-// The folders the loader tries for a bare name before its cache, in its
-// order: LD_LIBRARY_PATH, then this executable's run path.
-std::vector<std::filesystem::path> searchFolders()
-{
-    std::vector<std::filesystem::path> folders;
-    if (const char* list = std::getenv("LD_LIBRARY_PATH")) {
-        std::string_view rest(list);
-        while (true) {
-            const std::size_t end = rest.find_first_of(":;");
-            const std::string_view entry = rest.substr(0, end);
-            folders.emplace_back(entry.empty() ? std::string(".") : std::string(entry));
-            if (end == std::string_view::npos) {
-                break;
-            }
-            rest.remove_prefix(end + 1);
-        }
-    }
-    const std::filesystem::path folder = executableFolder();
-    if (!folder.empty()) {
-        folders.push_back(folder);
-        folders.push_back(folder / ".." / "lib");
-    }
-    return folders;
-}
-
 // The loader opens and reads whatever it finds under the name: a FIFO there
 // would hold it for ever, a terminal device would wait for typing, and it
 // moves on to the next place when a file there is no library. So before
@@ -72,14 +24,12 @@ std::vector<std::filesystem::path> searchFolders()
 // neither a regular file nor a folder is refused here.
 bool candidatesAreSafe(const std::string& fileName)
 {
-    for (const auto& folder : searchFolders()) {
-        const std::filesystem::path candidate = folder / fileName;
+    for (const std::string& folder : librarySearchFolders()) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / fileName;
         struct stat info {};
         if (stat(candidate.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) {
             continue;
         }
-        std::fprintf(stderr, "marqueon: %s is not a regular file (a FIFO or a device?); not loading it\n",
-            printable(candidate.string()).c_str());
         return false;
     }
     return true;

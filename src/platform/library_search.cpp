@@ -32,6 +32,25 @@ void addFolder(std::vector<std::string>& folders, const std::filesystem::path& f
     }
 }
 
+// The path with anything but printable ASCII shown as \xHH, for a message
+// on the terminal.
+std::string printable(const std::string& path)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char character : path) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out.push_back(character);
+        } else {
+            out += "\\x";
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<std::string> librarySearchFolders()
@@ -71,6 +90,12 @@ std::string libraryLoadProblem(const std::string& fileName)
         std::error_code error;
         if (!std::filesystem::exists(candidate, error)) {
             continue;
+        }
+        // Opening a FIFO or a terminal would wait for ever; loadLibrary
+        // refused it for that reason.
+        const auto type = std::filesystem::status(candidate, error).type();
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory) {
+            return printable(candidate.string()) + " is not a regular file (a FIFO or a device?); not loading it";
         }
         dlerror();
         if (void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -20,7 +20,7 @@ expected="./usr/bin/marqueon
 ./usr/lib/libbetabriteusb.so
 ./usr/lib/libbetabriteusb.so.1
 ./usr/lib/libbetabriteusb.so.1.0.0
-./usr/lib/libmarqueon_window_sdl.so
+./usr/lib/marqueon/libmarqueon_window_sdl.so
 ./usr/lib/pkgconfig/betabriteusb.pc
 ./usr/lib/udev/rules.d/70-betabrite-sign.rules
 ./usr/share/doc/marqueon/FONT-LICENSE.txt

@@ -37,7 +37,7 @@ include/betabrite_usb.h
 lib/libbetabriteusb.so
 lib/libbetabriteusb.so.1
 lib/libbetabriteusb.so.1.0.0
-lib/libmarqueon_window_sdl.so
+lib/marqueon/libmarqueon_window_sdl.so
 lib/pkgconfig/betabriteusb.pc
 lib/udev/rules.d/70-betabrite-sign.rules
 share/doc/marqueon/FONT-LICENSE.txt
@@ -54,6 +54,12 @@ if [ "$actual" != "$expected" ]; then
 fi
 
 run_against_emulator "$prefix/bin" "Hello from the prefix" || exit 1
+
+# On a display the installed program loads its installed window module: the
+# report goes to the window, none of it to standard output.
+shown=$(cd / && env -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH SDL_AUDIODRIVER=dummy \
+  BETABRITE_SIGN_SOCKET="$home/nothing.sock" xvfb-run -a "$prefix/bin/marqueon" Hello 2>/dev/null)
+[ -z "$shown" ] || { echo "the installed program reported on the terminal, not in its window:"; echo "$shown"; exit 1; }
 
 cat >"$home/client.c" <<'CODE'
 #include <betabrite_usb.h>
