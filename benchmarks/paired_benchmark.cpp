@@ -112,6 +112,7 @@ double median(std::vector<double> values)
 template <typename Record> double median(const std::vector<Record>& records, double Record::*field)
 {
     std::vector<double> values;
+    values.reserve(records.size());
     for (const auto& record : records)
         values.push_back(record.*field);
     return median(values);
