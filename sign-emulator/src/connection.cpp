@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t readChunk = 64 * 1024;
 } // namespace
 
-Connection::Connection(int fd, SignMemory& memory, FrameDecoder::Log log, unsigned ownAddress)
-    : fd_(fd), decoder_(std::make_unique<FrameDecoder>(memory, std::move(log), ownAddress)), lastHeard_(Clock::now())
+Connection::Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress)
+    : fd_(fd), busy_(busy), decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)),
+      lastHeard_(Clock::now())
 {
 }
 
@@ -32,7 +33,7 @@ Connection::ReadResult Connection::readSome(std::string& error)
     const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
     if (count > 0) {
         lastHeard_ = Clock::now();
-        decoder_->feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        busy_.feed(*decoder_, std::string_view(buffer.data(), static_cast<std::size_t>(count)), lastHeard_);
         return ReadResult::data;
     }
     if (count == 0)

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "busy_sign.h"
 #include "frame_decoder.h"
 #include "sign_memory.h"
 
@@ -18,7 +19,9 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Connection(int fd, SignMemory& memory, FrameDecoder::Log log, unsigned ownAddress);
+    // Bytes reach the decoder through `busy`, which loses what a busy sign would lose;
+    // the decoder logs through it too, so it sees each applied configuration.
+    Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -40,6 +43,7 @@ public:
 
 private:
     int fd_;
+    BusySign& busy_;
     std::unique_ptr<FrameDecoder> decoder_;
     std::string outgoing_;
     Clock::time_point lastHeard_;

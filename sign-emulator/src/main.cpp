@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_sign.h"
 #include "byte_escape.h"
 #include "connection.h"
 #include "frame_decoder.h"
@@ -130,6 +131,8 @@ int run(const Options& options)
         + (display ? "window open" : "headless"));
     writeOutputs(options, memory);
 
+    // A real sign is busy after a memory configuration whoever sent it.
+    signemu::BusySign busySign(std::chrono::milliseconds(options.busyAfterConfigMs), logLine);
     // Every sender is served at once, each through its own decoder; a command
     // changes the sign when it is complete, so commands apply in the order
     // they complete and a slow sender holds up nobody.
@@ -252,7 +255,8 @@ int run(const Options& options)
                 }
             } else {
                 logLine("connection opened");
-                served.push_back(Served{std::make_unique<signemu::Connection>(peer, memory, logLine, options.address)});
+                served.push_back(
+                    Served{std::make_unique<signemu::Connection>(peer, memory, busySign, options.address)});
             }
         }
 

@@ -77,6 +77,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
             options.exitAfter = *count;
+        } else if (argument == "--busy-after-config") {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            const auto milliseconds = parseCount(*text);
+            if (!milliseconds || *milliseconds > 60000) {
+                error = "--busy-after-config takes milliseconds from 0 to 60000, not '" + escapeBytes(*text) + "'";
+                return std::nullopt;
+            }
+            options.busyAfterConfigMs = *milliseconds;
         } else {
             error = "unknown argument '" + escapeBytes(argument) + "'";
             return std::nullopt;
@@ -89,6 +99,7 @@ std::string usageText()
 {
     return "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
+           "                     [--busy-after-config MS]\n"
            "       sign-emulator --help | --version\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
@@ -102,6 +113,9 @@ std::string usageText()
            "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
            "                      after each transmission\n"
            "  --exit-after N      end after N connections\n"
+           "  --busy-after-config MS\n"
+           "                      lose (and log) input for MS milliseconds after a memory\n"
+           "                      configuration, as a real sign does (default 0: off)\n"
            "  -h, --help          print this help and exit\n"
            "      --version       print the version and exit\n"
            "\n"

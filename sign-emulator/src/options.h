@@ -12,7 +12,8 @@ struct Options {
     bool headless = false;
     std::string stateJsonPath;
     std::string snapshotPath;
-    unsigned long exitAfter = 0; // 0: run until a signal
+    unsigned long exitAfter = 0;         // 0: run until a signal
+    unsigned long busyAfterConfigMs = 0; // 0: input right after a memory configuration is not lost
     bool help = false;
     bool version = false;
 };

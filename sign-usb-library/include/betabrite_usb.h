@@ -28,7 +28,9 @@ extern "C" {
 // 1.0 when a link to the sign is open (or already was), 0.0 otherwise.
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open(void);
 
-// Number of bytes the sign took, as a float; 0.0 when nothing could be sent.
+// The frame's length, as a float, when the sign took the whole frame; 0.0 when it did not
+// (nothing open, nothing to send, or only part of it went out). Waits first, when the
+// previous write ended too recently for the sign (BETABRITE_SIGN_GAP_MS, _SETTLE_MS).
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, int32_t length);
 
 // 1.0 when an open link was closed, 0.0 when there was nothing to close.

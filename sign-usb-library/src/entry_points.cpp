@@ -2,25 +2,29 @@
 #include "betabrite_usb.h"
 
 #include "link.h"
+#include "pacing.h"
 #include "settings.h"
 #include "socket_link.h"
 #include "usb_link.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
 std::mutex linkMutex;
 std::unique_ptr<betabrite::Link> openLink;
+std::optional<betabrite::Pacing> pacing;
 
 std::unique_ptr<betabrite::Link> makeLink()
 {
     auto settings = betabrite::readSettings();
     if (!settings)
         return nullptr;
+    pacing.emplace(std::chrono::milliseconds(settings->gapMs), std::chrono::milliseconds(settings->settleMs));
     if (!settings->socketPath.empty())
-        return betabrite::SocketLink::connectTo(settings->socketPath);
+        return betabrite::SocketLink::connectTo(*settings);
     return betabrite::UsbLink::openSign(*settings);
 }
 
@@ -42,8 +46,14 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int3
     // The program writes its frames even after a failed open; that must be a quiet no-op.
     if (!openLink || bytes == nullptr || length <= 0)
         return 0.0f;
-    auto sent = openLink->write(reinterpret_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length));
-    return static_cast<float>(sent);
+    const auto* frame = reinterpret_cast<const unsigned char*>(bytes);
+    const auto wanted = static_cast<std::size_t>(length);
+    // The pause is part of the call, so a caller's "a call runs to its end" rule covers it.
+    pacing->waitForTurn();
+    auto sent = openLink->write(frame, wanted);
+    pacing->transmissionEnded(betabrite::holdsMemoryConfiguration(frame, wanted));
+    // Part of a frame is no frame: the sign drops it, so the caller must not count it as sent.
+    return sent == wanted ? static_cast<float>(sent) : 0.0f;
 }
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close()

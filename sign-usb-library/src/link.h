@@ -9,7 +9,7 @@ class Link {
 public:
     virtual ~Link() = default;
 
-    // Sends the bytes as one frame; returns how many the other side took.
+    // Sends the bytes as one frame; returns how many the other side took, 0 when the transfer failed.
     virtual std::size_t write(const unsigned char* bytes, std::size_t length) = 0;
 };
 

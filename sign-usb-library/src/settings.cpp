@@ -24,6 +24,22 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
+// A number of milliseconds between `least` and `most`; the old value stays when the setting is empty.
+bool readMilliseconds(const char* name, unsigned least, unsigned most, unsigned& value)
+{
+    auto text = environment(name);
+    if (text.empty())
+        return true;
+    auto parsed = parseUnsigned(text, most);
+    if (!parsed || *parsed < least) {
+        tellReason(std::string(name) + " must be milliseconds between " + std::to_string(least) + " and "
+            + std::to_string(most) + ", not '" + escapeBytes(text) + "'");
+        return false;
+    }
+    value = *parsed;
+    return true;
+}
+
 } // namespace
 
 std::optional<BusAddress> parseBusAddress(const std::string& text)
@@ -43,24 +59,28 @@ std::optional<Settings> readSettings()
 {
     Settings settings;
     settings.socketPath = environment("BETABRITE_SIGN_SOCKET");
+    // The program changes to its own folder first, so a relative path would point somewhere else.
+    if (!settings.socketPath.empty() && settings.socketPath.front() != '/') {
+        tellReason("BETABRITE_SIGN_SOCKET must be an absolute path (starting with /), not '"
+            + escapeBytes(settings.socketPath) + "'");
+        return std::nullopt;
+    }
 
     if (auto device = environment("BETABRITE_SIGN_DEVICE"); !device.empty()) {
         settings.busAddress = parseBusAddress(device);
         if (!settings.busAddress) {
-            tellReason("BETABRITE_SIGN_DEVICE must be BUS:ADDRESS in decimal (e.g. 1:11), not '" + device + "'");
+            tellReason(
+                "BETABRITE_SIGN_DEVICE must be BUS:ADDRESS in decimal (e.g. 1:11), not '" + escapeBytes(device) + "'");
             return std::nullopt;
         }
     }
     if (auto serial = environment("BETABRITE_SIGN_SERIAL"); !serial.empty()) {
         settings.serial = serial;
     }
-    if (auto timeout = environment("BETABRITE_SIGN_TIMEOUT_MS"); !timeout.empty()) {
-        auto value = parseUnsigned(timeout, 600000);
-        if (!value || *value == 0) {
-            tellReason("BETABRITE_SIGN_TIMEOUT_MS must be milliseconds between 1 and 600000, not '" + timeout + "'");
-            return std::nullopt;
-        }
-        settings.timeoutMs = *value;
+    if (!readMilliseconds("BETABRITE_SIGN_TIMEOUT_MS", 1, 600000, settings.timeoutMs)
+        || !readMilliseconds("BETABRITE_SIGN_GAP_MS", 0, 60000, settings.gapMs)
+        || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs)) {
+        return std::nullopt;
     }
     return settings;
 }

@@ -16,6 +16,8 @@ struct Settings {
     std::optional<BusAddress> busAddress; // BETABRITE_SIGN_DEVICE=BUS:ADDRESS
     std::optional<std::string> serial;    // BETABRITE_SIGN_SERIAL
     unsigned timeoutMs = 5000;            // BETABRITE_SIGN_TIMEOUT_MS
+    unsigned gapMs = 250;                 // BETABRITE_SIGN_GAP_MS: least time between two writes
+    unsigned settleMs = 1000;             // BETABRITE_SIGN_SETTLE_MS: least time after a memory configuration
 };
 
 // Reads the environment; on a malformed value tells why and returns nothing.

@@ -3,16 +3,29 @@
 #include "reason.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace betabrite {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::string errnoText(int error) { return std::strerror(error); }
+
+// Milliseconds left until the deadline, never negative.
+long long millisecondsLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? left : 0;
+}
 
 // Only a listener run by ourselves (or root) may see what we would show on the sign.
 bool peerIsTrusted(int fd, const std::string& path)
@@ -50,32 +63,61 @@ std::string connectAdvice(const std::string& path, int error)
     return "";
 }
 
+// A Unix socket's connect waits for room in the listener's queue; the send timeout bounds that wait.
+int connectWithin(int fd, const sockaddr_un& address, Clock::time_point deadline)
+{
+    int result;
+    do {
+        auto left = millisecondsLeft(deadline);
+        if (left == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        timeval limit{static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) != 0)
+            return -1;
+        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 } // namespace
 
-std::unique_ptr<SocketLink> SocketLink::connectTo(const std::string& path)
+std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
 {
+    const std::string& rawPath = settings.socketPath;
+    const std::string path = escapeBytes(rawPath);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        tellReason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" + std::to_string(path.size())
+    if (rawPath.size() >= sizeof(address.sun_path)) {
+        tellReason("BETABRITE_SIGN_SOCKET path is too long for a Unix socket (" + std::to_string(rawPath.size())
             + " bytes, at most " + std::to_string(sizeof(address.sun_path) - 1) + ")");
         return nullptr;
     }
-    std::memcpy(address.sun_path, path.data(), path.size());
+    std::memcpy(address.sun_path, rawPath.data(), rawPath.size());
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         tellReason("cannot create a socket for the emulated sign: " + errnoText(errno));
         return nullptr;
     }
-    int result;
-    do {
-        result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        tellReason(
-            "cannot connect to the emulated sign at " + path + ": " + errnoText(error) + connectAdvice(path, error));
+    auto deadline = Clock::now() + std::chrono::milliseconds(settings.timeoutMs);
+    if (connectWithin(fd, address, deadline) != 0) {
+        if (errno == EAGAIN) {
+            tellReason("the emulated sign at " + path + " did not take the connection within "
+                + std::to_string(settings.timeoutMs) + " ms (is it stopped or stuck?)");
+        } else {
+            const int error = errno;
+            tellReason("cannot connect to the emulated sign at " + path + ": " + errnoText(error)
+                + connectAdvice(rawPath, error));
+        }
+        close(fd);
+        return nullptr;
+    }
+    // From here on every wait is a poll against the write's deadline.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        tellReason("cannot set up the connection to the emulated sign at " + path + ": " + errnoText(errno));
         close(fd);
         return nullptr;
     }
@@ -83,25 +125,42 @@ std::unique_ptr<SocketLink> SocketLink::connectTo(const std::string& path)
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<SocketLink>(new SocketLink(fd, path));
+    return std::unique_ptr<SocketLink>(new SocketLink(fd, path, settings.timeoutMs));
 }
 
 SocketLink::~SocketLink() { close(fd_); }
 
 std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
 {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     std::size_t sent = 0;
     while (sent < length) {
         // MSG_NOSIGNAL: a vanished emulator must not kill the program with SIGPIPE.
         ssize_t n = send(fd_, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            tellReason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
-                + std::to_string(length) + " bytes sent): " + errnoText(errno));
-            break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{fd_, POLLOUT, 0};
+            int ready = poll(&room, 1, static_cast<int>(millisecondsLeft(deadline)));
+            if (ready < 0 && errno != EINTR) {
+                tellReason("cannot wait for the emulated sign at " + path_ + ": " + errnoText(errno));
+                break;
+            }
+            if (ready == 0) {
+                tellReason("the emulated sign at " + path_ + " did not take the data within "
+                    + std::to_string(timeoutMs_) + " ms (" + std::to_string(sent) + " of " + std::to_string(length)
+                    + " bytes sent; is it stopped or stuck?)");
+                break;
+            }
+            continue;
         }
-        sent += static_cast<std::size_t>(n);
+        tellReason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
+            + std::to_string(length) + " bytes sent): " + errnoText(errno));
+        break;
     }
     return sent;
 }

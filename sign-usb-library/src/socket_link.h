@@ -2,6 +2,7 @@
 #pragma once
 
 #include "link.h"
+#include "settings.h"
 
 #include <memory>
 #include <string>
@@ -10,20 +11,22 @@ namespace betabrite {
 
 class SocketLink final : public Link {
 public:
-    // Connects and checks who listens; tells why and returns null on failure.
-    static std::unique_ptr<SocketLink> connectTo(const std::string& path);
+    // Connects within the settings' timeout and checks who listens; tells why and returns null on failure.
+    static std::unique_ptr<SocketLink> connectTo(const Settings& settings);
 
     ~SocketLink() override;
     SocketLink(const SocketLink&) = delete;
     SocketLink& operator=(const SocketLink&) = delete;
 
+    // Gives up when the other side takes nothing for the settings' timeout (a stopped or stuck emulator).
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
 
 private:
-    SocketLink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    SocketLink(int fd, std::string path, unsigned timeoutMs) : fd_(fd), path_(std::move(path)), timeoutMs_(timeoutMs) {}
 
     int fd_;
-    std::string path_;
+    std::string path_; // as shown in reason lines
+    unsigned timeoutMs_;
 };
 
 } // namespace betabrite

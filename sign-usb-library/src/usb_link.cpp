@@ -6,9 +6,11 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace betabrite {
@@ -113,12 +115,27 @@ Endpoint bulkOutEndpoint(libusb_device* device)
     return found;
 }
 
+std::vector<unsigned char> portsOf(libusb_device* device)
+{
+    unsigned char ports[8];
+    int count = libusb_get_port_numbers(device, ports, sizeof(ports));
+    return count > 0 ? std::vector<unsigned char>(ports, ports + count) : std::vector<unsigned char>{};
+}
+
+bool isSign(libusb_device* device)
+{
+    libusb_device_descriptor descriptor{};
+    return libusb_get_device_descriptor(device, &descriptor) == 0 && descriptor.idVendor == signVendorId
+        && descriptor.idProduct == signProductId;
+}
+
 } // namespace
 
 std::unique_ptr<UsbLink> UsbLink::openSign(const Settings& settings)
 {
     std::unique_ptr<UsbLink> link(new UsbLink());
     link->timeoutMs_ = settings.timeoutMs;
+    link->serial_ = settings.serial;
 
     int result = libusb_init(&link->context_);
     if (result != 0) {
@@ -165,7 +182,8 @@ std::unique_ptr<UsbLink> UsbLink::openSign(const Settings& settings)
             libusb_close(handle);
         }
         if (!chosen) {
-            tellReason("no sign with serial number '" + *settings.serial + "' attached (BETABRITE_SIGN_SERIAL)");
+            tellReason(
+                "no sign with serial number '" + escapeBytes(*settings.serial) + "' attached (BETABRITE_SIGN_SERIAL)");
         }
     } else {
         chosen = signs.front();
@@ -173,51 +191,62 @@ std::unique_ptr<UsbLink> UsbLink::openSign(const Settings& settings)
         if (!link->handle_)
             chosen = nullptr;
     }
-    if (chosen)
-        libusb_ref_device(chosen);
+    bool ready = chosen && link->takeOver(chosen);
     libusb_free_device_list(list, 1);
-    if (!chosen)
+    if (!ready)
         return nullptr;
-
-    Endpoint endpoint = bulkOutEndpoint(chosen);
-    std::string node = deviceNode(chosen);
-    libusb_unref_device(chosen);
-    if (endpoint.address == 0 || endpoint.maxPacket == 0) {
-        tellReason("the device at " + node + " has no bulk OUT endpoint on interface " + std::to_string(signInterface)
-            + "; is it really the sign?");
-        return nullptr;
-    }
-    link->endpoint_ = endpoint.address;
-    link->maxPacket_ = endpoint.maxPacket;
-
-    // A generic kernel driver may have grabbed the interface; borrow it and give it back on close.
-    result = libusb_kernel_driver_active(link->handle_, signInterface);
-    if (result == 1) {
-        result = libusb_detach_kernel_driver(link->handle_, signInterface);
-        if (result != 0) {
-            tellReason(
-                "a kernel driver holds the sign at " + node + " and cannot be detached (" + usbError(result) + ")");
-            return nullptr;
-        }
-        link->reattachDriver_ = true;
-    }
-
-    result = libusb_claim_interface(link->handle_, signInterface);
-    if (result != 0) {
-        if (result == LIBUSB_ERROR_BUSY) {
-            tellReason("the sign at " + node + " is busy: another program has claimed its interface");
-        } else if (result == LIBUSB_ERROR_NO_DEVICE) {
-            tellReason("the sign at " + node + " went away while opening it");
-        } else {
-            tellReason("cannot claim the sign's interface at " + node + " (" + usbError(result) + ")");
-        }
-        return nullptr;
-    }
-    link->claimed_ = true;
     return link;
 }
 
-UsbLink::~UsbLink()
+bool UsbLink::takeOver(libusb_device* device)
+{
+    node_ = deviceNode(device);
+    bus_ = libusb_get_bus_number(device);
+    ports_ = portsOf(device);
+    Endpoint endpoint = bulkOutEndpoint(device);
+    if (endpoint.address == 0 || endpoint.maxPacket == 0) {
+        tellReason("the device at " + node_ + " has no bulk OUT endpoint on interface " + std::to_string(signInterface)
+            + "; is it really the sign?");
+        return false;
+    }
+    endpoint_ = endpoint.address;
+    maxPacket_ = endpoint.maxPacket;
+
+    // A generic kernel driver may have grabbed the interface; borrow it and give it back on close.
+    int result = libusb_kernel_driver_active(handle_, signInterface);
+    if (result == 1) {
+        result = libusb_detach_kernel_driver(handle_, signInterface);
+        if (result != 0) {
+            tellReason(
+                "a kernel driver holds the sign at " + node_ + " and cannot be detached (" + usbError(result) + ")");
+            return false;
+        }
+        reattachDriver_ = true;
+    }
+
+    result = libusb_claim_interface(handle_, signInterface);
+    if (result != 0) {
+        if (result == LIBUSB_ERROR_BUSY) {
+            tellReason("the sign at " + node_ + " is busy: another program has claimed its interface");
+        } else if (result == LIBUSB_ERROR_NO_DEVICE) {
+            tellReason("the sign at " + node_ + " went away while opening it");
+        } else {
+            tellReason("cannot claim the sign's interface at " + node_ + " (" + usbError(result) + ")");
+        }
+        return false;
+    }
+    claimed_ = true;
+
+    // A program before us may have left the endpoint halted or its data toggle out of step,
+    // and then the sign silently drops our first packet; clearing the halt resets both.
+    result = libusb_clear_halt(handle_, endpoint_);
+    if (result != 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+        tellReason("cannot clear the sign's endpoint at " + node_ + " (" + usbError(result) + "); going on");
+    }
+    return true;
+}
+
+void UsbLink::letGo()
 {
     if (handle_) {
         if (claimed_)
@@ -226,22 +255,111 @@ UsbLink::~UsbLink()
             libusb_attach_kernel_driver(handle_, signInterface);
         libusb_close(handle_);
     }
+    handle_ = nullptr;
+    claimed_ = false;
+    reattachDriver_ = false;
+}
+
+UsbLink::~UsbLink()
+{
+    letGo();
     if (context_)
         libusb_exit(context_);
 }
 
-std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
+int UsbLink::transfer(unsigned char* data, int wanted, int& taken)
 {
-    // libusb counts in int; the program's frames are far below that.
-    int wanted = static_cast<int>(std::min<std::size_t>(length, INT_MAX));
-    auto* data = const_cast<unsigned char*>(bytes);
-    int taken = 0;
+    taken = 0;
     int result = libusb_bulk_transfer(handle_, endpoint_, data, wanted, &taken, timeoutMs_);
 
     // A frame that fills its last packet exactly needs an empty packet to mark its end.
     if (result == 0 && taken == wanted && wanted % maxPacket_ == 0) {
         int none = 0;
         result = libusb_bulk_transfer(handle_, endpoint_, data, 0, &none, timeoutMs_);
+    }
+    return result;
+}
+
+bool UsbLink::recover(int failure, std::size_t sent, std::size_t length)
+{
+    if (failure == LIBUSB_ERROR_TIMEOUT) {
+        tellReason("the sign did not take the first frame within " + std::to_string(timeoutMs_) + " ms ("
+            + counted(sent, length) + "); resetting it");
+    } else {
+        tellReason("writing the first frame failed (" + usbError(failure) + ", " + counted(sent, length)
+            + "); resetting the sign");
+    }
+    int result = libusb_reset_device(handle_);
+    if (result == 0) {
+        // libusb claims the interface again itself; the endpoint starts clean after a reset.
+        tellReason("the sign at " + node_ + " was reset; sending the frame once more");
+        return true;
+    }
+    if (result == LIBUSB_ERROR_NOT_FOUND)
+        return reopenAfterReset();
+    tellReason("resetting the sign at " + node_ + " failed (" + usbError(result) + "); the frame was not sent");
+    return false;
+}
+
+// After a reset the sign may come back as a new device on the same port, with a new address.
+bool UsbLink::reopenAfterReset()
+{
+    const std::string oldNode = node_;
+    letGo();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    do {
+        libusb_device** list = nullptr;
+        ssize_t count = libusb_get_device_list(context_, &list);
+        for (ssize_t i = 0; i < count && !handle_; ++i) {
+            libusb_device* device = list[i];
+            if (!isSign(device) || libusb_get_bus_number(device) != bus_ || portsOf(device) != ports_)
+                continue;
+            libusb_device_handle* handle = nullptr;
+            if (libusb_open(device, &handle) != 0)
+                continue;
+            if (serial_ && serialOf(device, handle) != *serial_) {
+                libusb_close(handle);
+                continue;
+            }
+            handle_ = handle;
+            if (takeOver(device)) {
+                tellReason("the sign came back at " + node_ + " after the reset; sending the frame once more");
+                libusb_free_device_list(list, 1);
+                return true;
+            }
+            letGo();
+            libusb_free_device_list(list, 1);
+            return false;
+        }
+        if (count >= 0)
+            libusb_free_device_list(list, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    tellReason("the sign at " + oldNode + " did not come back within " + std::to_string(timeoutMs_)
+        + " ms after the reset; the frame was not sent");
+    return false;
+}
+
+std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
+{
+    if (!handle_) {
+        tellReason("the sign is no longer open (" + counted(0, length) + ")");
+        return 0;
+    }
+    // libusb counts in int; the program's frames are far below that.
+    int wanted = static_cast<int>(std::min<std::size_t>(length, INT_MAX));
+    auto* data = const_cast<unsigned char*>(bytes);
+    int taken = 0;
+    int result = transfer(data, wanted, taken);
+
+    // A sign that is silent or failing at the very start may need a reset (peers saw it stop
+    // answering until replugged); later failures mean the sign went wrong mid-run.
+    const bool first = !transferred_;
+    transferred_ = true;
+    if (first && (result == LIBUSB_ERROR_TIMEOUT || result == LIBUSB_ERROR_IO)) {
+        if (!recover(result, static_cast<std::size_t>(std::max(taken, 0)), length))
+            return 0;
+        result = transfer(data, wanted, taken);
     }
 
     std::size_t sent = static_cast<std::size_t>(std::max(taken, 0));
@@ -264,7 +382,8 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
         tellReason("writing to the sign failed (" + usbError(result) + ", " + counted(sent, length) + ")");
         break;
     }
-    return sent;
+    // A transfer that ended in an error did not hand the sign its frame as the sign expects it.
+    return result == 0 ? sent : 0;
 }
 
 } // namespace betabrite

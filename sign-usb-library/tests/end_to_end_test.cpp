@@ -92,6 +92,7 @@ protected:
     void SetUp() override
     {
         UsbTest::SetUp();
+        clearSignSettings(); // the program runs with the library's own pauses
         char pattern[] = "/tmp/marqueon-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -170,19 +171,37 @@ TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus)
     EXPECT_NE(finished.output.find("There was a problem opening the USB connection"), std::string::npos);
 }
 
-TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunCleanly)
+// The write's result is honest, and so is the program's exit status.
+TEST_F(EndToEnd, ASignUnpluggedMidRunEndsTheRunWithStatusOne)
 {
     mock::Sign& sign = bus_.attach();
     sign.unplugAfter(30); // the whole first frame and a little of the second
 
     Finished finished = run({"UNPLUGGED"});
 
-    EXPECT_NE(finished.exitStatus, -1) << "the program crashed or hung: " << finished.errors;
+    EXPECT_EQ(finished.exitStatus, 1) << finished.errors;
     EXPECT_NE(finished.errors.find("unplugged during a write (6 of"), std::string::npos) << finished.errors;
+    EXPECT_NE(finished.output.find("Close USBBulk Device\n"), std::string::npos) << "the report runs to its end";
     Bytes expected = frames::memoryConfiguration();
     Bytes text = frames::text("UNPLUGGED");
     expected.insert(expected.end(), text.begin(), text.begin() + 6);
     EXPECT_EQ(sign.bytesTo(0x02), expected);
+}
+
+TEST_F(EndToEnd, ASignSilentAtFirstIsResetAndTheRunSucceeds)
+{
+    mock::Sign& sign = bus_.attach();
+    sign.silentUntilReset();
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "500", 1);
+
+    Finished finished = run({"AGAIN"});
+
+    EXPECT_EQ(finished.exitStatus, 0) << finished.output << finished.errors;
+    EXPECT_EQ(finished.errors,
+        "betabriteusb: the sign did not take the first frame within 500 ms (0 of 24 bytes sent); resetting it\n"
+        "betabriteusb: the sign at /dev/bus/usb/001/011 was reset; sending the frame once more\n");
+    EXPECT_EQ(sign.resets(), 1);
+    EXPECT_EQ(sign.bytesTo(0x02), joined(frames::memoryConfiguration(), frames::text("AGAIN")));
 }
 
 } // namespace

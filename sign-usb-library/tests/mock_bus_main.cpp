@@ -1,5 +1,7 @@
 // Test entry for programs that need the emulated USB bus: they must run with
 // umockdev's preload library, so restart under umockdev-wrapper when it is missing.
+#include "usb_test_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +22,8 @@ bool preloadActive()
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: from here on tests only replace these values.
+    clearSignSettings();
     if (!preloadActive()) {
 #if defined(__SANITIZE_ADDRESS__)
         // The preload library comes before the sanitizer runtime in the load order.

@@ -145,6 +145,23 @@ void Sign::neverComplete()
     std::lock_guard lock(mutex_);
     holdUrbs_ = true;
 }
+void Sign::silentUntilReset()
+{
+    std::lock_guard lock(mutex_);
+    holdUrbs_ = true;
+    faultEndsWithReset_ = true;
+}
+void Sign::busErrorsUntilReset()
+{
+    std::lock_guard lock(mutex_);
+    busErrors_ = true;
+    faultEndsWithReset_ = true;
+}
+void Sign::comesBackNewAfterReset()
+{
+    std::lock_guard lock(mutex_);
+    resetEndsHandle_ = true;
+}
 void Sign::claimedElsewhere()
 {
     std::lock_guard lock(mutex_);
@@ -180,6 +197,11 @@ int Sign::clearedHalts() const
 {
     std::lock_guard lock(mutex_);
     return clearedHalts_;
+}
+int Sign::resets() const
+{
+    std::lock_guard lock(mutex_);
+    return resets_;
 }
 
 std::vector<unsigned char> Sign::bytesTo(std::uint8_t endpoint) const
@@ -274,6 +296,28 @@ void Sign::handle(UMockdevIoctlClient* client)
         claimed_ = false;
         return umockdev_ioctl_client_complete(client, 0, 0);
     }
+    if (request == USBDEVFS_DISCONNECT_CLAIM) {
+        // The kernel's "take it from any driver but usbfs and claim it", used after a reset.
+        if (busy_)
+            return umockdev_ioctl_client_complete(client, -1, EBUSY);
+        boundDriver_.clear();
+        claimed_ = true;
+        return umockdev_ioctl_client_complete(client, 0, 0);
+    }
+    if (request == USBDEVFS_RESET) {
+        ++resets_;
+        if (faultEndsWithReset_) {
+            holdUrbs_ = false;
+            busErrors_ = false;
+            faultEndsWithReset_ = false;
+        }
+        if (resetEndsHandle_) {
+            resetEndsHandle_ = false;
+            claimed_ = false;
+            return umockdev_ioctl_client_complete(client, -1, ENODEV);
+        }
+        return umockdev_ioctl_client_complete(client, 0, 0);
+    }
     if (request == USBDEVFS_CLEAR_HALT) {
         stalled_ = false;
         ++clearedHalts_;
@@ -315,6 +359,10 @@ void Sign::takeBulkOut(UMockdevIoctlData* urbData)
     usbdevfs_urb* urb = asUrb(urbData);
     if (stalled_) {
         urb->status = -EPIPE;
+        return;
+    }
+    if (busErrors_) {
+        urb->status = -EPROTO; // what the host controller reports for a garbled transaction
         return;
     }
     std::vector<unsigned char> bytes;

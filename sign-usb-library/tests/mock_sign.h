@@ -54,6 +54,10 @@ public:
     void neverComplete();                // bulk OUT URBs stay pending until cancelled
     void claimedElsewhere();             // claiming interface 0 says busy
     void refuseDetach();                 // the kernel driver cannot be detached
+    // Until the next device reset: bulk OUT URBs stay pending (silent) or fail with a bus error.
+    void silentUntilReset();
+    void busErrorsUntilReset();
+    void comesBackNewAfterReset(); // the next reset ends the device's handle, as a re-enumeration does
 
     std::vector<Packet> packets() const;
     std::vector<unsigned char> bytesTo(std::uint8_t endpoint) const;
@@ -61,6 +65,7 @@ public:
     bool driverDetached() const;
     bool driverReattached() const;
     int clearedHalts() const;
+    int resets() const;
 
 private:
     struct Urb {
@@ -90,6 +95,10 @@ private:
     bool gone_ = false;
     bool stalled_ = false;
     bool holdUrbs_ = false;
+    bool busErrors_ = false;
+    bool faultEndsWithReset_ = false;
+    bool resetEndsHandle_ = false;
+    int resets_ = 0;
     bool busy_ = false;
     bool refuseDetach_ = false;
     bool claimed_ = false;

@@ -143,12 +143,22 @@ TEST_P(SocketRefused, OpenGivesZeroAndOneReason)
     std::string text = output.text();
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_NE(text.find(GetParam().reason), std::string::npos) << text;
+    for (char c : text.substr(0, text.size() - 1))
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "raw control byte in: " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused,
     testing::Values(Refusal{"NothingListening", "", "No such file or directory (is the sign emulator running?)"},
         Refusal{"PathTooLong", "/tmp/" + std::string(200, 'x'), "too long"},
-        Refusal{"NotASocket", "/dev/null", "cannot connect to the emulated sign at /dev/null"}),
+        Refusal{"NotASocket", "/dev/null", "cannot connect to the emulated sign at /dev/null"},
+        // The program works in its own folder, so a relative path would name another place.
+        Refusal{"RelativePath", "rel.sock",
+            "betabriteusb: BETABRITE_SIGN_SOCKET must be an absolute path (starting with /), not 'rel.sock'\n"},
+        Refusal{"RelativeToHere", "./sign", "must be an absolute path"},
+        // Control bytes in the path reach standard error escaped, never raw.
+        Refusal{"PathWithControlBytes", "/tmp/no-such-\x1b[2J\x9b-\\",
+            "cannot connect to the emulated sign at /tmp/no-such-\\x1B[2J\\x9B-\\\\: "},
+        Refusal{"RelativeWithControlBytes", "\x1b]0;x\x07", "not '\\x1B]0;x\\x07'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram)

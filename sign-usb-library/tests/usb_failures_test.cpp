@@ -4,9 +4,8 @@
 #include "stderr_capture.h"
 #include "usb_test_fixture.h"
 
-#include <linux/capability.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,13 +26,17 @@ int countLines(const std::string& text)
     return lines;
 }
 
-// Exactly one line, from us, that says what the case is about.
-void expectOneReason(const std::string& text, const std::string& words)
+// Lines from us that say what the case is about, with no raw control byte for the terminal.
+void expectReasons(const std::string& text, int lines, const std::string& words)
 {
-    EXPECT_EQ(countLines(text), 1) << text;
+    EXPECT_EQ(countLines(text), lines) << text;
     EXPECT_EQ(text.rfind("betabriteusb: ", 0), 0u) << text;
     EXPECT_NE(text.find(words), std::string::npos) << "expected \"" << words << "\" in: " << text;
+    for (char c : text)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "raw control byte in: " << text;
 }
+
+void expectOneReason(const std::string& text, const std::string& words) { expectReasons(text, 1, words); }
 
 struct OpenFailure {
     std::string name;
@@ -92,42 +95,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFails,
         OpenFailure{"ChosenSerialAbsent", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_SERIAL", "NOSUCH"}},
             "no sign with serial number 'NOSUCH'"},
         OpenFailure{"TimeoutNotANumber", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_TIMEOUT_MS", "soon"}},
-            "BETABRITE_SIGN_TIMEOUT_MS"}),
+            "BETABRITE_SIGN_TIMEOUT_MS"},
+        OpenFailure{"GapNegative", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_GAP_MS", "-1"}},
+            "BETABRITE_SIGN_GAP_MS must be milliseconds between 0 and 60000, not '-1'"},
+        OpenFailure{"GapTooLong", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_GAP_MS", "60001"}},
+            "BETABRITE_SIGN_GAP_MS must be milliseconds between 0 and 60000"},
+        OpenFailure{"SettleNotWhole", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_SETTLE_MS", "1.5"}},
+            "BETABRITE_SIGN_SETTLE_MS must be milliseconds between 0 and 60000, not '1.5'"},
+        // Control bytes in a setting are shown escaped, never sent raw to the terminal.
+        OpenFailure{"DeviceWithEscape", [](mock::Bus& bus) { bus.attach(); }, {{"BETABRITE_SIGN_DEVICE", "1\x1b[2J:1"}},
+            "not '1\\x1B[2J:1'"},
+        OpenFailure{"TimeoutWithEscape", [](mock::Bus& bus) { bus.attach(); },
+            {{"BETABRITE_SIGN_TIMEOUT_MS", "5\x1b]0;x\x07"}}, "not '5\\x1B]0;x\\x07'"},
+        OpenFailure{"SerialWithEscape", [](mock::Bus& bus) { bus.attach(); },
+            {{"BETABRITE_SIGN_SERIAL", "A\x1b\x9b\\"}}, "serial number 'A\\x1B\\x9B\\\\'"}),
     [](const auto& info) { return info.param.name; });
 
-// Root reads any file, so the child gives up that power before trying the node.
-void dropFilePermissionOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return;
-    for (int bit : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-        data[0].effective &= ~(1u << bit);
-        data[0].permitted &= ~(1u << bit);
-    }
-    syscall(SYS_capset, &header, data);
-}
-
+// The calls run in a freshly started helper, not in a forked copy of this process: the
+// emulated bus's handler thread (and the sanitizer's) may hold a lock at the moment of a
+// fork, and a forked child that needs that lock waits for ever.
 TEST_F(UsbTest, PermissionDeniedNamesTheNodeAndTheRule)
 {
     mock::Sign& sign = bus_.attach();
     ASSERT_EQ(chmod((bus_.rootDir() + sign.node()).c_str(), 0), 0);
 
     StderrCapture output;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dropFilePermissionOverride();
-        float opened = library_.open();
-        float written = library_.write(frames::memoryConfiguration());
-        float closed = library_.close();
-        _exit(opened == 0.0f && written == 0.0f && closed == 0.0f ? 0 : 1);
-    }
+    char program[] = BETABRITE_CALLS_WITHOUT_FILE_OVERRIDE;
+    char* argv[] = {program, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the helper crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
     std::string text = output.text();
     expectOneReason(text, "permission denied on /dev/bus/usb/001/011");
     EXPECT_NE(text.find("70-betabrite-sign.rules"), std::string::npos) << text;
@@ -155,14 +155,16 @@ struct WriteFailure {
     std::string name;
     std::function<void(mock::Sign&)> fault;
     std::size_t frameLength;
-    float taken;
+    std::size_t arrived; // bytes of the frame that reached the sign
     std::string reason;
+    int lines = 1;
     friend void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class WriteFails : public UsbTest, public testing::WithParamInterface<WriteFailure> {};
 
-TEST_P(WriteFails, ReturnsWhatWasTakenWithOneReason)
+// Part of a frame is no frame: the result is 0.0 so the caller knows it failed.
+TEST_P(WriteFails, ReturnsZeroWithItsReason)
 {
     setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
     mock::Sign& sign = bus_.attach();
@@ -171,24 +173,94 @@ TEST_P(WriteFails, ReturnsWhatWasTakenWithOneReason)
     ASSERT_EQ(library_.open(), 1.0f);
     GetParam().fault(sign);
     StderrCapture output;
-    EXPECT_EQ(library_.write(frame), GetParam().taken);
-    expectOneReason(output.text(), GetParam().reason);
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    expectReasons(output.text(), GetParam().lines, GetParam().reason);
 
-    Bytes arrived(frame.begin(), frame.begin() + static_cast<long>(GetParam().taken));
+    Bytes arrived(frame.begin(), frame.begin() + static_cast<long>(GetParam().arrived));
     EXPECT_EQ(sign.bytesTo(0x02), arrived);
     EXPECT_EQ(library_.close(), 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteFails,
-    testing::Values(WriteFailure{"UnpluggedMidFrame", [](mock::Sign& s) { s.unplugAfter(64); }, 100, 64.0f,
+    testing::Values(WriteFailure{"UnpluggedMidFrame", [](mock::Sign& s) { s.unplugAfter(64); }, 100, 64,
                         "unplugged during a write (64 of 100 bytes sent)"},
-        WriteFailure{"UnpluggedBeforeFrame", [](mock::Sign& s) { s.unplugAfter(0); }, 40, 0.0f,
+        WriteFailure{"UnpluggedBeforeFrame", [](mock::Sign& s) { s.unplugAfter(0); }, 40, 0,
             "unplugged during a write (0 of 40 bytes sent)"},
-        WriteFailure{"UnpluggedBeforeEndPacket", [](mock::Sign& s) { s.unplugAfter(64); }, 64, 64.0f, "unplugged"},
-        WriteFailure{"EndpointStalled", [](mock::Sign& s) { s.stallOut(); }, 40, 0.0f, "stalled"},
-        WriteFailure{"SignNeverAnswers", [](mock::Sign& s) { s.neverComplete(); }, 40, 0.0f,
-            "did not take the data within 300 ms"}),
+        WriteFailure{"UnpluggedBeforeEndPacket", [](mock::Sign& s) { s.unplugAfter(64); }, 64, 64, "unplugged"},
+        WriteFailure{"EndpointStalled", [](mock::Sign& s) { s.stallOut(); }, 40, 0, "stalled"},
+        // A sign silent from the start is reset once and tried once more before giving up.
+        WriteFailure{"SignNeverAnswers", [](mock::Sign& s) { s.neverComplete(); }, 40, 0,
+            "did not take the data within 300 ms (0 of 40 bytes sent)", 3}),
     [](const auto& info) { return info.param.name; });
+
+struct Recovery {
+    std::string name;
+    std::function<void(mock::Sign&)> fault;
+    std::string firstLine;
+    std::string secondLine = "the sign at /dev/bus/usb/001/011 was reset; sending the frame once more";
+    friend void PrintTo(const Recovery& c, std::ostream* out) { *out << c.name; }
+};
+
+class FirstTransferFails : public UsbTest, public testing::WithParamInterface<Recovery> {};
+
+// Peers saw a sign stop answering until replugged: one reset brings it back, and the
+// frame goes out once, whole, with a line for each step taken.
+TEST_P(FirstTransferFails, OneResetAndOneRetryDeliverTheFrame)
+{
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
+    setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+    mock::Sign& sign = bus_.attach();
+    Bytes frame = frames::text("RESET");
+    Bytes next = frames::text("AFTER");
+
+    ASSERT_EQ(library_.open(), 1.0f);
+    GetParam().fault(sign);
+    StderrCapture output;
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.write(next), static_cast<float>(next.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+
+    EXPECT_EQ(sign.resets(), 1);
+    std::string text = output.text();
+    expectReasons(text, 2, GetParam().firstLine);
+    EXPECT_NE(text.find("\nbetabriteusb: " + GetParam().secondLine + "\n"), std::string::npos) << text;
+    Bytes both = frame;
+    both.insert(both.end(), next.begin(), next.end());
+    EXPECT_EQ(sign.bytesTo(0x02), both);
+    EXPECT_FALSE(sign.interfaceClaimed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstTransferFails,
+    testing::Values(Recovery{"Silent", [](mock::Sign& s) { s.silentUntilReset(); },
+                        "the sign did not take the first frame within 300 ms (0 of 29 bytes sent); resetting it"},
+        Recovery{"BusErrors", [](mock::Sign& s) { s.busErrorsUntilReset(); },
+            "writing the first frame failed (LIBUSB_ERROR_IO, 0 of 29 bytes sent); resetting the sign"},
+        // The handle dies with the reset: the sign is looked for again on its port and claimed anew.
+        Recovery{"ComesBackNew",
+            [](mock::Sign& s) {
+                s.silentUntilReset();
+                s.comesBackNewAfterReset();
+            },
+            "the sign did not take the first frame within 300 ms (0 of 29 bytes sent); resetting it",
+            "the sign came back at /dev/bus/usb/001/011 after the reset; sending the frame once more"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(UsbTest, OnlyTheFirstTransferOfALinkIsRetried)
+{
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
+    setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+    mock::Sign& sign = bus_.attach();
+    Bytes frame = frames::text("FIRST");
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    sign.silentUntilReset();
+
+    StderrCapture output;
+    EXPECT_EQ(library_.write(frames::text("SECOND")), 0.0f);
+    expectOneReason(output.text(), "did not take the data within 300 ms");
+    EXPECT_EQ(sign.resets(), 0);
+    EXPECT_EQ(sign.bytesTo(0x02), frame);
+}
 
 TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless)
 {
@@ -197,11 +269,13 @@ TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless)
     sign.unplugAfter(10);
 
     StderrCapture output;
-    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 10.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
     EXPECT_EQ(library_.write(frames::text("GONE")), 0.0f);
     EXPECT_EQ(library_.close(), 1.0f);
     EXPECT_EQ(library_.close(), 0.0f);
     EXPECT_EQ(countLines(output.text()), 2) << output.text();
+    Bytes first = frames::memoryConfiguration();
+    EXPECT_EQ(sign.bytesTo(0x02), Bytes(first.begin(), first.begin() + 10));
 }
 
 TEST_F(UsbTest, StallIsClearedSoTheNextFrameGetsThrough)
@@ -213,7 +287,7 @@ TEST_F(UsbTest, StallIsClearedSoTheNextFrameGetsThrough)
 
     StderrCapture output;
     EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
-    EXPECT_EQ(sign.clearedHalts(), 1);
+    EXPECT_EQ(sign.clearedHalts(), 2) << "once when the link was claimed, once after the stall";
     EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
     EXPECT_EQ(sign.bytesTo(0x02), frame);
     EXPECT_EQ(countLines(output.text()), 1) << output.text();

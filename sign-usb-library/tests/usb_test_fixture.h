@@ -9,17 +9,33 @@
 
 #include <cstdlib>
 
+// The emulated bus runs GLib threads that read the environment at any time. Adding or
+// removing a variable reallocates or shifts the environment under such a reader (a crash
+// in getenv was seen); replacing the value of one that already exists does neither. So
+// every setting exists from the start of the test program (see mock_bus_main.cpp), and a
+// setting is cleared by making it empty, which the library reads as not set.
 inline void clearSignSettings()
 {
-    for (const char* name :
-        {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_TIMEOUT_MS"}) {
-        unsetenv(name);
+    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL",
+             "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"}) {
+        setenv(name, "", 1);
     }
+}
+
+// Pauses between writes are the subject of their own tests; elsewhere they only cost time.
+inline void withoutPauses()
+{
+    setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+    setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
 }
 
 class UsbTest : public testing::Test {
 protected:
-    void SetUp() override { clearSignSettings(); }
+    void SetUp() override
+    {
+        clearSignSettings();
+        withoutPauses();
+    }
     void TearDown() override
     {
         library_.close();

@@ -67,14 +67,15 @@ bool openLink(const SignLibrary& library)
     return !(result == 0.0f);
 }
 
-void writeFrame(const SignLibrary& library, const ByteString& frame)
+bool writeFrame(const SignLibrary& library, const ByteString& frame)
 {
     // The entry point takes a signed 32-bit length; no frame this program
     // can form comes near it, but a message that did is cut at the limit
     // rather than handed over with a wrapped, negative length.
     constexpr std::size_t longest = std::numeric_limits<std::int32_t>::max();
     const std::size_t length = frame.size() < longest ? frame.size() : longest;
-    library.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int32_t>(length));
+    const float result = library.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int32_t>(length));
+    return !(result == 0.0f);
 }
 
 void closeLink(const SignLibrary& library) { library.close(); }

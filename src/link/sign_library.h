@@ -38,8 +38,9 @@ SignLibrary bindSignLibrary();
 // True when the link opened: any result but zero (a NaN included) counts.
 bool openLink(const SignLibrary& library);
 
-// Hands the whole frame to the library; its result is not looked at.
-void writeFrame(const SignLibrary& library, const ByteString& frame);
+// Hands the whole frame to the library. True when it took the frame: by the
+// same rule as the open, only a result equal to zero (either sign) is a failure.
+bool writeFrame(const SignLibrary& library, const ByteString& frame);
 
 // Its result is not looked at either.
 void closeLink(const SignLibrary& library);

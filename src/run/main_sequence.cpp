@@ -105,7 +105,8 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     script.check();
     script.print("string built.  write string to sign");
     script.print(bbString);
-    writeFrame(library, bbString);
+    // A failed write changes nothing in the script; it only decides the exit status.
+    bool allWritten = writeFrame(library, bbString);
     script.check();
     script.print("string write complete");
 
@@ -113,7 +114,7 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     bbString = buildTextFrame(syncPrefix, properties);
     script.check();
     script.print("Write bbString = ", bbString);
-    writeFrame(library, bbString);
+    allWritten = writeFrame(library, bbString) && allWritten;
     script.check();
 
     // 22-25.
@@ -121,5 +122,9 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     script.print("");
     closeLink(library);
     script.check();
-    console.endRun(linkOpen ? exit_status::sent : exit_status::openFailed);
+    if (!linkOpen) {
+        console.endRun(exit_status::openFailed);
+    } else {
+        console.endRun(allWritten ? exit_status::sent : exit_status::writeFailed);
+    }
 }

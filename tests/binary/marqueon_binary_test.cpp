@@ -207,6 +207,38 @@ INSTANTIATE_TEST_SUITE_P(Results, MarqueonOpen,
         OpenCase{"NaN", "nan", 0, "USB Connection Successful", false}),
     [](const auto& info) { return info.param.name; });
 
+struct WriteCase {
+    const char* name;
+    const char* writeResults;
+    int exitStatus;
+    friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MarqueonWrite : public Marqueon, public testing::WithParamInterface<WriteCase> {};
+
+// A write whose result is zero did not reach the sign: the run still reports
+// and calls exactly as always, and only its status tells the caller.
+TEST_P(MarqueonWrite, ZeroResultEndsTheRunWithStatusOne)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult good = run({"Hi"});
+    const std::vector<std::string> goodCalls = calls();
+    std::filesystem::remove(log_);
+
+    const ProcessResult result = run({"Hi"}, {{"TEST_SIGN_WRITE_RESULTS", GetParam().writeResults}});
+
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+    EXPECT_EQ(result.out, good.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(calls(), goodCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, MarqueonWrite,
+    testing::Values(WriteCase{"FirstZero", "0", 1}, WriteCase{"SecondZero", "24,0.0", 1},
+        WriteCase{"SecondNegativeZero", "24,-0.0", 1}, WriteCase{"BothZero", "0,0", 1},
+        WriteCase{"NaNAndMinusOne", "nan,-1", 0}, WriteCase{"PartOfTheFrame", "10,27", 0}),
+    [](const auto& info) { return info.param.name; });
+
 struct MissingCase {
     const char* name;
     const char* variant; // nullptr: no library at all; "junk": a file that is no library

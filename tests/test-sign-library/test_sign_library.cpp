@@ -4,6 +4,8 @@
 //   TEST_SIGN_OPEN_RESULT    what open returns: a number, "nan" or "-0.0" (default 1.0)
 //   TEST_SIGN_OPEN_DELAY_MS  how long open takes
 //   TEST_SIGN_WRITE_DELAY_MS how long each write takes
+//   TEST_SIGN_WRITE_RESULTS  what the writes return in turn, comma-separated numbers,
+//                            "nan" or "-0.0" (default, and past the list: the length)
 //   TEST_SIGN_CALL_STARTED   file created when a call starts, for a test that
 //                            waits until the program is inside the library
 //   TEST_SIGN_LOG_FOLDER     when set, open also records the current folder
@@ -60,16 +62,37 @@ void delayFrom(const char* setting)
     while (nanosleep(&remaining, &remaining) != 0) {}
 }
 
+float resultFrom(const std::string& text)
+{
+    if (text == "nan") {
+        return std::nanf("");
+    }
+    return std::strtof(text.c_str(), nullptr);
+}
+
 [[maybe_unused]] float openResult()
 {
     const char* value = std::getenv("TEST_SIGN_OPEN_RESULT");
     if (value == nullptr) {
         return 1.0f;
     }
-    if (std::string(value) == "nan") {
-        return std::nanf("");
+    return resultFrom(value);
+}
+
+// The n-th write's result (counting from 0), or the length when the list says nothing.
+[[maybe_unused]] float writeResult(int writeNumber, std::int32_t length)
+{
+    const char* value = std::getenv("TEST_SIGN_WRITE_RESULTS");
+    std::string list = value == nullptr ? "" : value;
+    std::size_t start = 0;
+    for (int skipped = 0; skipped < writeNumber && start != std::string::npos; ++skipped) {
+        start = list.find(',', start);
+        start = start == std::string::npos ? start : start + 1;
     }
-    return std::strtof(value, nullptr);
+    if (start == std::string::npos || start >= list.size()) {
+        return static_cast<float>(length);
+    }
+    return resultFrom(list.substr(start, list.find(',', start) - start));
 }
 
 } // namespace
@@ -112,6 +135,7 @@ EXPORTED float USBBULK_Write(const char* bytes, std::int32_t length)
         line.push_back(hexDigits[byte & 0x0F]);
     }
     record(line);
-    return static_cast<float>(length);
+    static int writesBefore = 0;
+    return writeResult(writesBefore++, length);
 }
 #endif

@@ -16,6 +16,8 @@ namespace {
 // report line, each library call, each check of the stop request, the end.
 std::vector<std::string> events;
 float openResult = 1.0f;
+// What the n-th write of a run returns; past the list, the frame's length.
+std::vector<float> writeResults;
 
 std::string printed(const ByteString& line) { return "print " + std::string(line.begin(), line.end()); }
 
@@ -32,7 +34,9 @@ extern "C" float fakeClose()
 extern "C" float fakeWrite(const char* bytes, std::int32_t length)
 {
     events.push_back("write " + hex(ByteString(std::string_view(bytes, static_cast<std::size_t>(length)))));
-    return static_cast<float>(length);
+    const auto writesSoFar = static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [](const std::string& event) { return event.rfind("write ", 0) == 0; }));
+    return writesSoFar <= writeResults.size() ? writeResults[writesSoFar - 1] : static_cast<float>(length);
 }
 
 SignLibrary fakeBind()
@@ -208,11 +212,19 @@ struct Scenario {
     float openResult;
     ExpectedRun (*expected)();
     int exitStatus;
+    std::vector<float> writeResults = {};
 };
 
+// A failed write changes neither the report nor the calls, only the status;
+// like the open, only a result equal to zero counts as failed.
 const Scenario scenarios[] = {
     {"TypedHelloGoodOpen", ByteString("Hello"), 1.0f, typedHelloWithGoodOpen, 0},
-    {"BannerFailedOpen", ByteString(), 0.0f, bannerWithFailedOpen, 1},
+    {"BannerFailedOpen", ByteString(), 0.0f, bannerWithFailedOpen, 1, {0.0f, 0.0f}},
+    {"FirstWriteFails", ByteString("Hello"), 1.0f, typedHelloWithGoodOpen, 1, {0.0f}},
+    {"SecondWriteFails", ByteString("Hello"), 1.0f, typedHelloWithGoodOpen, 1, {24.0f, -0.0f}},
+    {"BothWritesFail", ByteString("Hello"), 1.0f, typedHelloWithGoodOpen, 1, {0.0f, 0.0f}},
+    {"WriteResultsNotZero", ByteString("Hello"), 1.0f, typedHelloWithGoodOpen, 0, {std::nanf(""), -1.0f}},
+    {"WritesSucceedAfterFailedOpen", ByteString(), 0.0f, bannerWithFailedOpen, 1},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -222,6 +234,7 @@ class MainSequence : public testing::TestWithParam<Scenario> {};
 TEST_P(MainSequence, RunsEveryStepInOrderAndEndsWithItsStatus)
 {
     openResult = GetParam().openResult;
+    writeResults = GetParam().writeResults;
     EXPECT_EQ(runScript(GetParam().commandLineText), GetParam().exitStatus);
     EXPECT_EQ(events, GetParam().expected().whole(GetParam().exitStatus));
 }
@@ -232,6 +245,7 @@ TEST_P(MainSequence, RunsEveryStepInOrderAndEndsWithItsStatus)
 TEST_P(MainSequence, StopEndsTheRunAtEachCheck)
 {
     openResult = GetParam().openResult;
+    writeResults = GetParam().writeResults;
     const ExpectedRun expected = GetParam().expected();
     ASSERT_GE(expected.checkCount(), 30u);
     for (std::size_t check = 1; check <= expected.checkCount(); ++check) {

@@ -1,0 +1,242 @@
+// The library and the program against the real emulated sign: a sign that stops
+// reading, one whose queue is full, and one that is busy after a memory configuration.
+#include "sign_frames.h"
+#include "sign_library.h"
+#include "stderr_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Starts a program with its output in a file; a program still running at the end is killed.
+class Process {
+public:
+    Process(std::vector<std::string> words, const fs::path& output)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status, or -1 when it did not end within the time (it is killed then).
+    int wait(std::chrono::seconds limit)
+    {
+        auto deadline = Clock::now() + limit;
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done != pid_)
+            return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class EmulatedSign : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/betabrite-emulated-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        socket_ = (folder_ / "sign.sock").string();
+        setenv("BETABRITE_SIGN_SOCKET", socket_.c_str(), 1);
+        setenv("BETABRITE_SIGN_TIMEOUT_MS", "500", 1);
+        for (const char* name : {"BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"})
+            unsetenv(name);
+    }
+    void TearDown() override
+    {
+        library_.close();
+        if (emulator_ && emulator_->pid() > 0)
+            kill(emulator_->pid(), SIGCONT);
+        emulator_.reset();
+        for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS",
+                 "BETABRITE_SIGN_SETTLE_MS"}) {
+            unsetenv(name);
+        }
+        fs::remove_all(folder_);
+    }
+
+    // Starts the emulator and waits until it says it listens.
+    void startEmulator(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> words{SIGN_EMULATOR_PATH, "--headless", "--socket", socket_};
+        words.insert(words.end(), options.begin(), options.end());
+        emulator_ = std::make_unique<Process>(words, folder_ / "emulator.log");
+        ASSERT_TRUE(waitForLog("sign-emulator ready", 1)) << emulatorLog();
+    }
+    std::string emulatorLog() const { return slurp(folder_ / "emulator.log"); }
+    bool waitForLog(const std::string& words, std::size_t count) const
+    {
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (occurrences(emulatorLog(), words) < count) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    SignLibrary library_;
+    fs::path folder_;
+    std::string socket_;
+    std::unique_ptr<Process> emulator_;
+};
+
+TEST_F(EmulatedSign, AStoppedSignCannotHoldAWriteForEver)
+{
+    startEmulator();
+    ASSERT_EQ(library_.open(), 1.0f);
+    ASSERT_TRUE(waitForLog("connection opened", 1));
+    ASSERT_EQ(kill(emulator_->pid(), SIGSTOP), 0);
+
+    // Far more than the socket's buffers hold, so the sender must wait for a reader.
+    Bytes frame = frames::textOfLength(8 << 20);
+    StderrCapture output;
+    auto start = Clock::now();
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    std::string text = output.text();
+    EXPECT_NE(text.find("did not take the data within 500 ms"), std::string::npos) << text;
+    EXPECT_EQ(text.find("of 8388608 bytes sent"), text.find(" of 8388608 bytes sent") + 1) << text;
+}
+
+TEST_F(EmulatedSign, AFullQueueCannotHoldTheOpenForEver)
+{
+    startEmulator();
+    ASSERT_EQ(kill(emulator_->pid(), SIGSTOP), 0);
+    // Others got there first: connections waiting to be accepted until the queue is full.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4096; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket_.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_LT(waiting.size(), 4096u) << "the queue never filled";
+
+    StderrCapture output;
+    auto start = Clock::now();
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    std::string text = output.text();
+    EXPECT_EQ(text,
+        "betabriteusb: the emulated sign at " + socket_
+            + " did not take the connection within 500 ms (is it stopped or stuck?)\n");
+    for (int fd : waiting)
+        close(fd);
+}
+
+struct Delivery {
+    std::string name;
+    std::vector<std::pair<const char*, const char*>> pauses; // none: the library's defaults
+    bool arrives;
+    friend void PrintTo(const Delivery& c, std::ostream* out) { *out << c.name; }
+};
+
+class BusySign : public EmulatedSign, public testing::WithParamInterface<Delivery> {};
+
+// A sign deaf for a while after a memory configuration: sent at once, the message is
+// lost; with the library's pauses it arrives. Either way the program saw its writes taken.
+TEST_P(BusySign, TheMessageArrivesOnlyWithPauses)
+{
+    startEmulator({"--busy-after-config", "500"});
+    for (auto [name, value] : GetParam().pauses)
+        setenv(name, value, 1);
+    fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder_ / "marqueon");
+    fs::copy_file(BETABRITE_LIBRARY_PATH, folder_ / "libbetabriteusb.so");
+
+#ifdef BETABRITE_ASAN_RUNTIME
+    // The library is instrumented and the program is not: its runtime must load first.
+    setenv("LD_PRELOAD", BETABRITE_ASAN_RUNTIME, 1);
+    setenv("LD_LIBRARY_PATH", folder_.c_str(), 1);
+#endif
+    Process marqueon({(folder_ / "marqueon").string(), "PACED", "MESSAGE"}, folder_ / "marqueon.log");
+#ifdef BETABRITE_ASAN_RUNTIME
+    unsetenv("LD_PRELOAD");
+    unsetenv("LD_LIBRARY_PATH");
+#endif
+    EXPECT_EQ(marqueon.wait(std::chrono::seconds(30)), 0) << slurp(folder_ / "marqueon.log");
+    ASSERT_TRUE(waitForLog("connection closed", 1)) << emulatorLog();
+
+    std::string log = emulatorLog();
+    EXPECT_NE(log.find("memory configured: file A text 2000 bytes"), std::string::npos) << log;
+    bool shown = log.find("13 bytes: PACED MESSAGE") != std::string::npos;
+    bool lost = log.find("busy after a memory configuration: ") != std::string::npos;
+    EXPECT_EQ(shown, GetParam().arrives) << log;
+    EXPECT_EQ(lost, !GetParam().arrives) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, BusySign,
+    testing::Values(Delivery{"Off", {{"BETABRITE_SIGN_GAP_MS", "0"}, {"BETABRITE_SIGN_SETTLE_MS", "0"}}, false},
+        Delivery{"Defaults", {}, true}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
