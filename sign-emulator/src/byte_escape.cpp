@@ -1,24 +1,33 @@
 #include "byte_escape.h"
 
-#include <cstdio>
-
 namespace signemu {
 
 std::string escapeBytes(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    constexpr const char* digits = "0123456789ABCDEF";
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // Printable runs go across whole.
+        std::size_t end = at;
+        while (end < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte == '\\' || byte < 0x20 || byte >= 0x7F)
+                break;
+            ++end;
+        }
+        out.append(bytes.data() + at, end - at);
+        if (end == bytes.size())
+            break;
+        const auto byte = static_cast<unsigned char>(bytes[end]);
         if (byte == '\\') {
             out += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
         } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
+            const char hex[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0x0F]};
+            out.append(hex, sizeof hex);
         }
+        at = end + 1;
     }
     return out;
 }

@@ -15,7 +15,8 @@ struct Rgb {
 
 // The sign's colours are either one fixed value or an effect that the sign
 // varies by itself from character to character or over time.
-enum class ColourEffect { fixed, rainbow1, rainbow2, colourMix, autocolour };
+// One byte, so a page of characters stays small and quick to scan.
+enum class ColourEffect : std::uint8_t { fixed, rainbow1, rainbow2, colourMix, autocolour };
 
 struct Colour {
     ColourEffect effect = ColourEffect::autocolour;

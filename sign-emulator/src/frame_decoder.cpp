@@ -1,6 +1,11 @@
 #include "frame_decoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <type_traits>
 #include <utility>
 
 #include "byte_escape.h"
@@ -14,6 +19,7 @@ constexpr char soh = 0x01;
 constexpr char stx = 0x02;
 constexpr char etx = 0x03;
 constexpr char eot = 0x04;
+static_assert(soh == 1 && stx == 2 && etx == 3 && eot == 4);
 // Largest command: a full 0xFFFF-byte text file plus its command code and label.
 constexpr std::size_t maxCommand = 0xFFFF + 8;
 
@@ -41,15 +47,13 @@ void FrameDecoder::feed(std::string_view bytes)
             // Inside a command most bytes are plain data: take the whole run
             // up to the next framing byte at once.
             const std::size_t room = maxCommand - command_.size();
+            const std::size_t limit = at + std::min(room, bytes.size() - at);
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             std::size_t end = at;
             unsigned sum = 0;
-            while (end < bytes.size() && end - at < room) {
-                const char byte = bytes[end];
-                if (byte == soh || byte == stx || byte == etx || byte == eot)
-                    break;
-                sum += static_cast<unsigned char>(byte);
-                ++end;
-            }
+            // Framing bytes are SOH..EOT, 1 to 4: one unsigned comparison each.
+            while (end<limit&& static_cast<unsigned char>(data[end] - 1)> 3)
+                sum += data[end++];
             if (end > at) {
                 command_.append(bytes.data() + at, end - at);
                 sum_ += sum;

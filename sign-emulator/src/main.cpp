@@ -58,12 +58,16 @@ void installSignalHandlers()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// Lines are flushed before the loop sleeps and before it ends (flushLog), so
+// whoever reads the log sees each one as soon as its bytes are dealt with,
+// while a fast sender's frames cost one write per read, not one per line.
 void logLine(const std::string& line)
 {
-    std::fputs(line.c_str(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
+
+void flushLog() { std::fflush(stdout); }
 
 void writeOutputs(const Options& options, const signemu::SignMemory& memory)
 {
@@ -139,6 +143,8 @@ int run(const Options& options)
     }
 
     installSignalHandlers();
+    // Room for a whole read's worth of log lines between two flushes.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     std::optional<signemu::SdlDisplay> display;
     if (!options.headless) {
         display.emplace();
@@ -220,7 +226,7 @@ int run(const Options& options)
             = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince).count());
         const signemu::TimedFrame shown = signemu::showAt(memory, elapsed, std::time(nullptr));
         nextChange = shown.nextChangeMs < 0 ? -1 : elapsed + shown.nextChangeMs;
-        display->show(signemu::drawLeds(shown.frame));
+        display->showLeds(shown.frame);
         lastDrawn = now;
         pictureStale = false;
     };
@@ -253,6 +259,7 @@ int run(const Options& options)
         if (serialDecoder)
             watched.push_back(pollfd{serial.fd(), POLLIN, 0});
         const std::size_t serialIndex = watched.size() - 1;
+        flushLog();
         const int ready = ::poll(watched.data(), watched.size(), timeout);
         if (ready > 0 && serialDecoder && (watched[serialIndex].revents & POLLIN) != 0) {
             char buffer[4096];
@@ -349,6 +356,7 @@ int run(const Options& options)
     while (!served.empty())
         endConnection(served.size() - 1, "connection closed: emulator stopping");
     logLine("sign-emulator stopped");
+    flushLog();
     return signemu::exitOk;
 }
 

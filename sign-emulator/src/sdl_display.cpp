@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace signemu {
 
@@ -74,6 +76,65 @@ void SdlDisplay::show(const Image& image)
             row[x] = (Uint32{static_cast<Uint8>(in[0] >> format.Rloss)} << format.Rshift)
                 | (Uint32{static_cast<Uint8>(in[1] >> format.Gloss)} << format.Gshift)
                 | (Uint32{static_cast<Uint8>(in[2] >> format.Bloss)} << format.Bshift) | format.Amask;
+        }
+    }
+    if (SDL_MUSTLOCK(screen_))
+        SDL_UnlockSurface(screen_);
+    SDL_Flip(screen_);
+}
+
+namespace {
+
+struct Offset {
+    int dx;
+    int dy;
+};
+
+// The pixels of one LED's disc around its centre, as drawLeds() draws it.
+std::vector<Offset> discOffsets()
+{
+    std::vector<Offset> offsets;
+    const int r2 = ledDiameter;
+    for (int dy = -ledDiameter / 2; dy <= ledDiameter / 2; ++dy) {
+        for (int dx = -ledDiameter / 2; dx <= ledDiameter / 2; ++dx) {
+            if (4 * (dx * dx + dy * dy) <= r2 * r2)
+                offsets.push_back(Offset{dx, dy});
+        }
+    }
+    return offsets;
+}
+
+} // namespace
+
+void SdlDisplay::showLeds(const LedFrame& frame)
+{
+    if (screen_ == nullptr || screen_->format->BytesPerPixel != 4)
+        return;
+    exposed_ = false;
+    if (SDL_MUSTLOCK(screen_) && SDL_LockSurface(screen_) != 0)
+        return;
+    auto* pixels = static_cast<Uint8*>(screen_->pixels);
+    const auto pitch = static_cast<std::size_t>(screen_->pitch);
+    const auto pixelAt = [&](int x, int y) { return reinterpret_cast<Uint32*>(pixels + y * pitch) + x; };
+    const auto mapped = [&](Rgb colour) { return SDL_MapRGB(screen_->format, colour.r, colour.g, colour.b); };
+    if (!boardDrawn_) {
+        const Uint32 board = mapped(boardColour);
+        for (int y = 0; y < screen_->h; ++y)
+            std::fill(pixelAt(0, y), pixelAt(screen_->w, y), board);
+        boardDrawn_ = true;
+    }
+    static const std::vector<Offset> disc = discOffsets();
+    const Uint32 unlit = mapped(unlitColour);
+    for (int row = 0; row < matrixRows; ++row) {
+        for (int column = 0; column < matrixColumns; ++column) {
+            const Rgb lit = frame.at(column, row);
+            const Uint32 colour = lit == Rgb{} ? unlit : mapped(lit);
+            const int cx = ledCentreX(column);
+            const int cy = ledCentreY(row);
+            if (cx + ledDiameter / 2 >= screen_->w || cy + ledDiameter / 2 >= screen_->h)
+                continue;
+            for (const Offset& at : disc)
+                *pixelAt(cx + at.dx, cy + at.dy) = colour;
         }
     }
     if (SDL_MUSTLOCK(screen_))

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "led_image.h"
+#include "led_matrix.h"
 
 struct SDL_Surface;
 
@@ -20,6 +21,10 @@ public:
 
     bool open(int width, int height, std::string& error);
     void show(const Image& image);
+    // Draws the LEDs straight onto the window, as drawLeds() would picture
+    // them: the board once, then each LED's disc. Cheap enough for every
+    // step of moving text.
+    void showLeds(const LedFrame& frame);
     // Handles pending window events; false once the user closed the window.
     bool pumpEvents();
     // True once something uncovered the window since the last show().
@@ -34,6 +39,7 @@ private:
     bool started_ = false;
     bool exposed_ = false;
     int eventDescriptor_ = -1;
+    bool boardDrawn_ = false;
 };
 
 } // namespace signemu

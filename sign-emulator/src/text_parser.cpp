@@ -76,8 +76,20 @@ private:
         const char c = data_[at_];
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20) {
-            addChar(c);
-            ++at_;
+            // A run of plain characters in one colour, taken in one go; in
+            // locals, as stores through char pointers may alias any member.
+            auto& chars = result_.pages.back().chars;
+            const char* const text = data_.data();
+            const std::size_t size = data_.size();
+            std::size_t end = at_ + 1;
+            while (end < size && static_cast<unsigned char>(text[end]) >= 0x20)
+                ++end;
+            const std::size_t first = chars.size();
+            chars.resize(first + (end - at_), TextChar{' ', colour_, Insert::none, flash_, colourGiven_});
+            TextChar* out = chars.data() + first;
+            for (std::size_t i = at_; i < end; ++i, ++out)
+                out->ch = text[i];
+            at_ = end;
             return;
         }
         switch (c) {

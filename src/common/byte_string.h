@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +23,10 @@ public:
         return *this;
     }
 
+    // Room for this many bytes in all, so a string built from known pieces
+    // is allocated once.
+    void reserve(std::size_t total) { bytes_.reserve(total); }
+
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
     bool empty() const { return bytes_.empty(); }
@@ -36,11 +39,10 @@ public:
 private:
     ByteString& appendBytes(const void* from, std::size_t count)
     {
-        if (count > 0) {
-            const std::size_t oldSize = bytes_.size();
-            bytes_.resize(oldSize + count);
-            std::memcpy(bytes_.data() + oldSize, from, count);
-        }
+        // Copied straight in: no zero-filling first, and the vector's own
+        // growth keeps repeated appends linear.
+        const auto* bytes = static_cast<const std::uint8_t*>(from);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
         return *this;
     }
 

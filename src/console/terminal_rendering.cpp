@@ -30,7 +30,21 @@ std::string renderLineForTerminal(const ByteString& line, TerminalCharset charse
     out.reserve(line.size() + 1);
     unsigned column = 0; // from 0, since the last line break
 
-    for (const std::uint8_t byte : line) {
+    const std::uint8_t* const bytes = line.data();
+    const std::size_t size = line.size();
+    for (std::size_t at = 0; at < size; ++at) {
+        // Runs of plain ASCII, the bulk of any message, go across whole.
+        std::size_t end = at;
+        while (end < size && bytes[end] >= 0x20 && bytes[end] < 0x7F) {
+            ++end;
+        }
+        if (end > at) {
+            out.append(reinterpret_cast<const char*>(bytes + at), end - at);
+            column += static_cast<unsigned>(end - at);
+            at = end - 1;
+            continue;
+        }
+        const std::uint8_t byte = bytes[at];
         switch (byte) {
         case 0x07: // bell
         case 0x0B: // vertical tab

@@ -107,19 +107,29 @@ private:
         return left > 0 ? static_cast<int>(left) : 0;
     }
 
+    // The screen is copied under its lock and drawn from the copy, so the
+    // run's printing waits for a 4 KB copy, never for the drawing.
     void redrawIfChanged()
     {
-        report_.readScreen([this](const console::TextScreen& screen) {
-            if (!open_) {
-                open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
-            }
-            if (open_ && (redrawNeeded_ || screen.changeCount() != drawnChange_)) {
-                window_.present(screen);
-                drawnChange_ = screen.changeCount();
-                redrawNeeded_ = false;
-                lastDrawn_ = Clock::now();
+        if (!open_) {
+            open_ = window_.open(caption, console::screenPixelWidth, console::screenPixelHeight);
+        }
+        if (!open_) {
+            return;
+        }
+        bool changed = false;
+        report_.readScreen([this, &changed](const console::TextScreen& screen) {
+            changed = redrawNeeded_ || screen.changeCount() != drawnChange_;
+            if (changed) {
+                shown_ = screen;
             }
         });
+        if (changed) {
+            window_.present(shown_);
+            drawnChange_ = shown_.changeCount();
+            redrawNeeded_ = false;
+            lastDrawn_ = Clock::now();
+        }
     }
 
     void handleEvent(const WindowEvent& event)
@@ -177,6 +187,7 @@ private:
     std::function<void()> startWorker_;
     bool workerStarted_ = false;
     bool open_ = false;
+    console::TextScreen shown_;
     std::uint64_t drawnChange_ = 0;
     bool redrawNeeded_ = true;
     Clock::time_point lastDrawn_{};

@@ -80,12 +80,14 @@ bool WindowReportConsole::stopRequested()
 void WindowReportConsole::endRun(int exitStatus)
 {
     runStatus_.store(exitStatus);
+    // From here the worker only waits and touches nothing the window's
+    // thread uses, so the shutdown need not wait out one of its steps.
+    workerFinished_.store(true);
     requests_.end.store(true);
     window_.wake();
     while (!requests_.stop.load()) {
         std::this_thread::sleep_for(endWaitStep);
     }
-    workerFinished_.store(true);
     for (;;) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     }

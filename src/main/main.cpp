@@ -1,5 +1,6 @@
 // marqueon: puts the message typed after its name on the LED sign.
 
+#include <utility>
 #include <vector>
 
 #include "console/terminal_console.h"
@@ -27,14 +28,19 @@ int main(int argc, char** argv)
 
     // The shell has already split the command line: the arguments are the
     // tokens, with the program's own path first.
-    std::vector<ByteString> arguments;
-    arguments.reserve(static_cast<std::size_t>(argc));
-    for (int index = 0; index < argc; ++index) {
-        arguments.emplace_back(argv[index]);
-    }
-    const ByteString commandLineText = formCommandLineText(arguments);
+    // The split arguments are let go once joined, so a long message is held once.
+    ByteString commandLineText = [argc, argv] {
+        std::vector<ByteString> arguments;
+        arguments.reserve(static_cast<std::size_t>(argc));
+        for (int index = 0; index < argc; ++index) {
+            arguments.emplace_back(argv[index]);
+        }
+        return formCommandLineText(arguments);
+    }();
 
-    auto mainSequence = [&commandLineText](ReportConsole& console) { runMainSequence(commandLineText, console); };
+    // The run happens once: it takes the text over.
+    auto mainSequence
+        = [&commandLineText](ReportConsole& console) { runMainSequence(std::move(commandLineText), console); };
     // The report goes to a window when someone can see it, else to the terminal.
     if (windowCanBeSeen()) {
         runInWindowConsole(requests, mainSequence);

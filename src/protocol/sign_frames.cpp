@@ -38,7 +38,11 @@ ByteString buildMemoryConfigurationFrame(const ByteString& syncPrefix)
 
 ByteString buildTextFrame(const ByteString& syncPrefix, const DisplayProperties& properties)
 {
-    ByteString frame = frameHead(syncPrefix);
+    ByteString frame;
+    // Head, the five bytes before the mode, the properties and EOT.
+    frame.reserve(syncPrefix.size() + 5 + 5 + properties.displayMode.size() + properties.displayColor.size()
+        + properties.displayText.size() + 1);
+    frame.append(frameHead(syncPrefix));
     frame.append("A"); // write text file
     frame.append("A"); // file label A
     frame.append(escape);

@@ -1,5 +1,7 @@
 #include "run/main_sequence.h"
 
+#include <utility>
+
 #include "common/exit_status.h"
 #include "protocol/display_properties.h"
 #include "protocol/sign_frames.h"
@@ -28,7 +30,12 @@ public:
         check();
     }
     void print(std::string_view text) { print(ByteString(text)); }
-    void print(std::string_view label, const ByteString& value) { print(ByteString(label).append(value)); }
+    void print(std::string_view label, const ByteString& value)
+    {
+        ByteString line;
+        line.reserve(label.size() + value.size());
+        print(line.append(label).append(value));
+    }
 
 private:
     ReportConsole& console_;
@@ -36,7 +43,7 @@ private:
 
 } // namespace
 
-void runMainSequence(const ByteString& commandLineText, ReportConsole& console, SignLibraryBinder bind)
+void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLibraryBinder bind)
 {
     Script script(console);
     DisplayProperties properties;
@@ -63,7 +70,7 @@ void runMainSequence(const ByteString& commandLineText, ReportConsole& console, 
     const bool messageTyped = commandLineText.size() > 0;
     script.check();
     if (messageTyped) {
-        properties.displayText = commandLineText;
+        properties.displayText = std::move(commandLineText);
         script.check();
     } else {
         script.print("Type your custom message after the command line call to this program");

@@ -1,0 +1,481 @@
+// Runs marqueon and the emulated sign side by side with their floor programs
+// (benchmarks/floors) in one run, and prints each figure beside the floor's
+// and their ratio, so the figures compare on any machine. Whole processes
+// are measured: wall time, CPU (user + system) and peak resident memory from
+// wait4(), or, for windows that stay up, CPU from the kernel's per-thread
+// run times, thread count and resident memory while they wait.
+//
+//   paired_benchmark [SUITE...]   suites: headless windowed decode
+//                                 emulator-window report-idle (default: all)
+// The window suites start their own Xvfb.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "virtual_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct Command {
+    std::vector<std::string> arguments;
+    Environment environment;
+    std::string output = "/dev/null"; // where stdout and stderr go
+};
+
+struct Measure {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+    int status = -1;
+};
+
+pid_t start(const Command& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : command.environment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        const int out = open(command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        std::vector<char*> argv;
+        for (const auto& argument : command.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+Measure finish(pid_t pid, Clock::time_point started)
+{
+    Measure measure;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measure.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    measure.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return measure;
+}
+
+Measure runOnce(const Command& command)
+{
+    const auto started = Clock::now();
+    return finish(start(command), started);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Record> double median(const std::vector<Record>& records, double Record::*field)
+{
+    std::vector<double> values;
+    values.reserve(records.size());
+    for (const auto& record : records)
+        values.push_back(record.*field);
+    return median(values);
+}
+
+void printRow(const char* what, double ours, double floor, const char* unit, const char* goal)
+{
+    std::printf("  %-34s %10.3f %-5s floor %10.3f %-5s ratio %5.2fx   goal %s\n", what, ours, unit, floor, unit,
+        floor > 0 ? ours / floor : 0.0, goal);
+}
+
+// Paired runs, alternating which goes first, medians of each measure.
+void pairedProcesses(const char* title, const Command& ours, const Command& floor, int runs, const char* wallGoal,
+    const char* cpuGoal, const char* memoryGoal)
+{
+    std::vector<double> wall[2], cpu[2], peak[2];
+    int badStatus = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const int which = (i + k) % 2;
+            const Measure m = runOnce(which == 0 ? ours : floor);
+            badStatus += m.status != 0;
+            wall[which].push_back(m.wallSeconds * 1000);
+            cpu[which].push_back(m.cpuSeconds * 1000);
+            peak[which].push_back(m.peakMegabytes);
+        }
+    }
+    std::printf("%s (medians of %d paired runs%s)\n", title, runs, badStatus ? ", SOME RUNS FAILED" : "");
+    printRow("wall", median(wall[0]), median(wall[1]), "ms", wallGoal);
+    printRow("CPU", median(cpu[0]), median(cpu[1]), "ms", cpuGoal);
+    printRow("peak memory", median(peak[0]), median(peak[1]), "MB", memoryGoal);
+}
+
+fs::path binary(const char* name) { return fs::path(BENCHMARK_BIN_DIR) / name; }
+
+Environment headlessEnvironment()
+{
+    return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"LD_LIBRARY_PATH", TEST_SIGN_LIBRARY_FOLDER},
+        {"TEST_SIGN_LOG", std::nullopt}};
+}
+
+void headless(int runs)
+{
+    const Environment environment = headlessEnvironment();
+    pairedProcesses("headless run, marqueon Hello vs bare C sign client",
+        Command{{binary("marqueon").string(), "Hello"}, environment},
+        Command{{binary("bare_sign_client").string(), "Hello"}, environment}, runs, "<= 1.5x", "<= 1.5x", "<= 2.5x");
+    // A long message: the cost of growing the text, frames and report lines.
+    // One argument may hold at most 128 KiB, so 1 MiB comes as 16 words.
+    Command ours{{binary("marqueon").string()}, environment};
+    Command floor{{binary("bare_sign_client").string()}, environment};
+    for (int word = 0; word < 16; ++word) {
+        ours.arguments.emplace_back(64 * 1024 - 1, static_cast<char>('A' + word));
+        floor.arguments.push_back(ours.arguments.back());
+    }
+    pairedProcesses("headless run with a 1 MB message", ours, floor, std::max(3, runs / 3), "-", "-", "-");
+}
+
+void windowed(int runs)
+{
+    window_test::VirtualDisplay display;
+    Environment environment = headlessEnvironment();
+    environment["DISPLAY"] = display.name();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    pairedProcesses("windowed run under Xvfb, marqueon Hello vs bare SDL window",
+        Command{{binary("marqueon").string(), "Hello"}, environment},
+        Command{{binary("bare_sdl_window").string()}, environment}, runs, "<= 1.1x", "-", "-");
+}
+
+// The bytes a busy sender streams: one memory configuration, then text
+// frames of 1000 characters each, as marqueon builds them.
+std::string senderStream(std::size_t bytes)
+{
+    std::string stream = std::string(5, '\0')
+        + "\x01Z00\x02"
+          "E$AAU07D0FFFF\x04";
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += static_cast<char>('A' + i % 26);
+    const std::string frame = std::string(5, '\0')
+        + "\x01Z00\x02"
+          "AA\x1B a\x1CZ40FFFF"
+        + text + "\x04";
+    while (stream.size() < bytes)
+        stream += frame;
+    return stream;
+}
+
+int connectTo(const fs::path& path)
+{
+    for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+// CPU time of every thread of a process so far, from the scheduler's figures (ns).
+double cpuSecondsOf(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0;
+        if (stat >> ns)
+            total += ns / 1e9;
+    }
+    return total;
+}
+
+struct Throughput {
+    double wall = 0; // MB/s from connection to the reader's end
+    double cpu = 0;  // MB per second of the reader's own CPU time, after it started
+};
+
+double cpuAfterEmptyConnection(const Command& reader, const fs::path& socketPath)
+{
+    const pid_t pid = start(reader);
+    const int fd = connectTo(socketPath);
+    const double before = cpuSecondsOf(pid);
+    if (fd >= 0)
+        close(fd);
+    else
+        kill(pid, SIGKILL);
+    return std::max(0.0, finish(pid, Clock::now()).cpuSeconds - before);
+}
+
+// Starts the reading side, sends it the stream and waits until it has read
+// everything and ended. On a busy machine the wall figure depends on what
+// else runs; the CPU figure does not.
+Throughput streamThrough(const Command& reader, const fs::path& socketPath, const std::string& stream)
+{
+    // What the reader spends after connecting when no bytes come (taking the
+    // end of the connection and exiting) is no part of the reading rate.
+    const double exitCpu = stream.empty() ? 0.0 : cpuAfterEmptyConnection(reader, socketPath);
+    const pid_t pid = start(reader);
+    const int fd = connectTo(socketPath);
+    if (fd < 0) {
+        kill(pid, SIGKILL);
+        finish(pid, Clock::now());
+        return {};
+    }
+    // Its start-up is not part of reading.
+    const double cpuBefore = cpuSecondsOf(pid);
+    const auto started = Clock::now();
+    std::size_t sent = 0;
+    while (sent < stream.size()) {
+        const ssize_t count = write(fd, stream.data() + sent, stream.size() - sent);
+        if (count <= 0)
+            break;
+        sent += static_cast<std::size_t>(count);
+    }
+    close(fd);
+    const Measure measure = finish(pid, started);
+    const double megabytes = static_cast<double>(sent) / 1e6;
+    return Throughput{megabytes / measure.wallSeconds, megabytes / (measure.cpuSeconds - cpuBefore - exitCpu)};
+}
+
+fs::path scratchSocket(const char* name)
+{
+    return fs::temp_directory_path() / (std::string("marqueon-bench-") + std::to_string(getpid()) + "-" + name);
+}
+
+void decode(int runs)
+{
+    const std::string stream = senderStream(32u << 20);
+    const fs::path path = scratchSocket("decode");
+    const Command emulator{
+        {binary("sign-emulator").string(), "--headless", "--socket", path.string(), "--exit-after", "1"}, {}};
+    const Command reader{{binary("socket_reader").string(), path.string()}, {}};
+    std::vector<Throughput> ours, floor;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(streamThrough(emulator, path, stream));
+        floor.push_back(streamThrough(reader, path, stream));
+    }
+    std::printf("emulated sign decoding %zu MB of text frames, headless (medians of %d paired runs)\n",
+        stream.size() >> 20, runs);
+    printRow("MB per CPU second of reading", median(ours, &Throughput::cpu), median(floor, &Throughput::cpu), "MB/s",
+        ">= 200 MB/s");
+    printRow("throughput, wall", median(ours, &Throughput::wall), median(floor, &Throughput::wall), "MB/s", "-");
+}
+
+long statusField(pid_t pid, const char* field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return -1;
+}
+
+struct Idle {
+    double cpuPercent = 0;
+    long threads = 0;
+    double residentMegabytes = 0;
+};
+
+Idle idleOf(pid_t pid, std::chrono::duration<double> span)
+{
+    const double before = cpuSecondsOf(pid);
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(span);
+    Idle idle;
+    idle.cpuPercent
+        = 100.0 * (cpuSecondsOf(pid) - before) / std::chrono::duration<double>(Clock::now() - started).count();
+    idle.threads = statusField(pid, "Threads:");
+    idle.residentMegabytes = static_cast<double>(statusField(pid, "VmRSS:")) / 1024.0;
+    return idle;
+}
+
+void sendAll(const fs::path& path, const std::string& bytes)
+{
+    const int fd = connectTo(path);
+    if (fd < 0)
+        return;
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t count = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (count <= 0)
+            break;
+        sent += static_cast<std::size_t>(count);
+    }
+    close(fd);
+}
+
+std::string textFrame(char mode, const std::string& text)
+{
+    return std::string(5, '\0')
+        + "\x01Z00\x02"
+          "AA\x1B "
+        + mode + "\x1CZ40FFFF" + text + "\x04";
+}
+
+void emulatorWindow(int runs)
+{
+    window_test::VirtualDisplay display;
+    Environment environment{{"DISPLAY", display.name()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const fs::path path = scratchSocket("window");
+    const auto span = 3s;
+    std::vector<double> idleCpu, heldCpu, rotatingCpu, floorCpu, rss, floorRss, threads, floorThreads;
+    for (int i = 0; i < runs; ++i) {
+        const pid_t emulator
+            = start(Command{{binary("sign-emulator").string(), "--socket", path.string()}, environment});
+        if (const int fd = connectTo(path); fd >= 0)
+            close(fd); // the window is up once the socket answers
+        std::this_thread::sleep_for(1s);
+        const Idle idle = idleOf(emulator, span);
+        sendAll(path, textFrame('b', "HELLO"));
+        std::this_thread::sleep_for(500ms);
+        const Idle held = idleOf(emulator, span);
+        sendAll(path, textFrame('a', "HELLO, WORLD: TEXT ROTATING ACROSS THE SIGN"));
+        std::this_thread::sleep_for(500ms);
+        const Idle rotating = idleOf(emulator, span);
+        kill(emulator, SIGTERM);
+        finish(emulator, Clock::now());
+
+        const auto floorStarted = Clock::now();
+        const pid_t floor = start(Command{{binary("bare_sdl_window").string(), "--idle", "30"}, environment});
+        std::this_thread::sleep_for(1500ms);
+        const Idle floorIdle = idleOf(floor, span);
+        kill(floor, SIGKILL);
+        finish(floor, floorStarted);
+
+        idleCpu.push_back(idle.cpuPercent);
+        heldCpu.push_back(held.cpuPercent);
+        rotatingCpu.push_back(rotating.cpuPercent);
+        floorCpu.push_back(floorIdle.cpuPercent);
+        rss.push_back(std::max({idle.residentMegabytes, held.residentMegabytes, rotating.residentMegabytes}));
+        floorRss.push_back(floorIdle.residentMegabytes);
+        threads.push_back(static_cast<double>(std::max({idle.threads, held.threads, rotating.threads})));
+        floorThreads.push_back(static_cast<double>(floorIdle.threads));
+    }
+    std::printf("emulated sign window under Xvfb vs bare SDL window polling every 16 ms (medians of %d runs)\n", runs);
+    printRow("CPU, nothing shown", median(idleCpu), median(floorCpu), "%core", "< 1%");
+    printRow("CPU, held message", median(heldCpu), median(floorCpu), "%core", "< 1%");
+    printRow("CPU, rotating text", median(rotatingCpu), median(floorCpu), "%core", "< 3%");
+    printRow("threads", median(threads), median(floorThreads), "", "1 drawing thread");
+    printRow("resident memory", median(rss), median(floorRss), "MB", "< 20 MB");
+
+    // Decoding while the window is up, against the same emulator headless.
+    const std::string stream = senderStream(16u << 20);
+    std::vector<Throughput> withWindow, headlessRate;
+    for (int i = 0; i < runs; ++i) {
+        withWindow.push_back(streamThrough(
+            Command{{binary("sign-emulator").string(), "--socket", path.string(), "--exit-after", "1"}, environment},
+            path, stream));
+        headlessRate.push_back(streamThrough(
+            Command{
+                {binary("sign-emulator").string(), "--headless", "--socket", path.string(), "--exit-after", "1"}, {}},
+            path, stream));
+    }
+    std::printf("emulated sign decoding while its window is up vs headless (medians of %d paired runs)\n", runs);
+    printRow("MB per CPU second of reading", median(withWindow, &Throughput::cpu),
+        median(headlessRate, &Throughput::cpu), "MB/s", "ratio ~1: unaffected");
+    printRow("throughput, wall", median(withWindow, &Throughput::wall), median(headlessRate, &Throughput::wall), "MB/s",
+        "ratio ~1: unaffected");
+}
+
+void reportIdle(int runs)
+{
+    window_test::VirtualDisplay display;
+    const fs::path folder = fs::temp_directory_path() / ("marqueon-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    Environment environment = headlessEnvironment();
+    environment["DISPLAY"] = display.name();
+    environment["SDL_AUDIODRIVER"] = "dummy";
+    environment["TEST_SIGN_WRITE_DELAY_MS"] = "6000";
+    const auto span = 4s;
+    std::vector<double> ours, floor;
+    for (int i = 0; i < runs; ++i) {
+        const fs::path started = folder / "started.log";
+        fs::remove(started);
+        environment["TEST_SIGN_CALL_STARTED"] = started.string();
+        const auto runStarted = Clock::now();
+        const pid_t run = start(Command{{binary("marqueon").string(), "Hello"}, environment});
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline && !fs::exists(started);)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(500ms);
+        ours.push_back(idleOf(run, span).cpuPercent);
+        kill(run, SIGKILL);
+        finish(run, runStarted);
+
+        const pid_t bare = start(Command{{binary("bare_sdl_window").string(), "--idle", "30"}, environment});
+        std::this_thread::sleep_for(1500ms);
+        floor.push_back(idleOf(bare, span).cpuPercent);
+        kill(bare, SIGKILL);
+        finish(bare, Clock::now());
+    }
+    fs::remove_all(folder);
+    std::printf("report window while a slow library call holds the run vs bare SDL window polling every 16 ms "
+                "(medians of %d runs)\n",
+        runs);
+    printRow("CPU", median(ours), median(floor), "%core", "< 0.5%");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> suites(argv + 1, argv + argc);
+    if (suites.empty())
+        suites = {"headless", "windowed", "decode", "emulator-window", "report-idle"};
+    const std::map<std::string, std::function<void()>> known{
+        {"headless", [] { headless(21); }},
+        {"windowed", [] { windowed(21); }},
+        {"decode", [] { decode(5); }},
+        {"emulator-window", [] { emulatorWindow(3); }},
+        {"report-idle", [] { reportIdle(3); }},
+    };
+    for (const auto& suite : suites) {
+        const auto found = known.find(suite);
+        if (found == known.end()) {
+            std::fprintf(stderr, "unknown suite '%s'\n", suite.c_str());
+            return 2;
+        }
+        found->second();
+        std::fflush(stdout);
+    }
+    return 0;
+}
