@@ -20,7 +20,7 @@ template <typename Function> Function resolve(platform::LibraryHandle module, co
 SignLibrary bindSignLibrary()
 {
     SignLibrary library;
-    library.module = platform::loadLibrary(signLibraryFileName);
+    library.module = platform::loadLibrary(platform::sharedLibraryFileName(signLibraryBaseName));
     if (library.module == nullptr) {
         raiseCriticalError(CriticalError::libraryMissing);
     }

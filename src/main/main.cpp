@@ -1,11 +1,10 @@
 // marqueon: puts the message typed after its name on the LED sign.
 
-#include <vector>
-
 #include "console/terminal_console.h"
 #include "console/window_console.h"
 #include "platform/broken_pipe.h"
 #include "platform/executable_folder.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_signals.h"
 #include "run/command_line_text.h"
 #include "run/main_sequence.h"
@@ -23,14 +22,8 @@ int main(int argc, char** argv)
     platform::surviveBrokenPipes();
     platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
 
-    // The shell has already split the command line: the arguments are the
-    // tokens, with the program's own path first.
-    std::vector<ByteString> arguments;
-    arguments.reserve(static_cast<std::size_t>(argc));
-    for (int index = 0; index < argc; ++index) {
-        arguments.emplace_back(argv[index]);
-    }
-    const ByteString commandLineText = formCommandLineText(arguments);
+    // The command line's tokens, with the program's own path first.
+    const ByteString commandLineText = formCommandLineText(platform::programArguments(argc, argv));
 
     auto mainSequence = [&commandLineText](ReportConsole& console) { runMainSequence(commandLineText, console); };
     // The report goes to a window when someone can see it, else to the terminal.

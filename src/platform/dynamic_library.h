@@ -1,16 +1,32 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// How a sign library's entry points are called. Windows libraries export
+// them with the standard calling convention (the callee removes the
+// arguments); it differs from the default only on 32-bit x86, and is
+// ignored elsewhere.
+#if defined(_WIN32)
+#define MARQUEON_LIBRARY_CALL __stdcall
+#else
+#define MARQUEON_LIBRARY_CALL
+#endif
 
 namespace platform {
 
 using LibraryHandle = void*;
 using EntryPoint = void (*)();
 
+// The file a library of that base name has on this system:
+// "libbetabriteusb.so" on Linux, "betabriteusb.dll" on Windows.
+std::string sharedLibraryFileName(std::string_view baseName);
+
 // Loads a shared library by bare file name, so the system's ordinary search
-// applies (LD_LIBRARY_PATH, this executable's run path, the cache, the
-// default folders); failing that, from the executable's own folder or the
-// lib folder beside it. Returns nullptr when it cannot be loaded.
+// applies (on Linux LD_LIBRARY_PATH, this executable's run path, the cache,
+// the default folders, then the executable's own folder or the lib folder
+// beside it; on Windows the executable's folder first, then the system's
+// DLL search). Returns nullptr when it cannot be loaded.
 LibraryHandle loadLibrary(const std::string& fileName);
 
 // Resolves an exported function by its exact name; nullptr when absent.

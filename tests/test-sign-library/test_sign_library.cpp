@@ -8,16 +8,26 @@
 //                            waits until the program is inside the library
 //   TEST_SIGN_LOG_FOLDER     when set, open also records the current folder
 // A build can leave out any one entry point (OMIT_OPEN, OMIT_CLOSE, OMIT_WRITE).
+// The same source is the Windows betabriteusb.dll: there the entry points use
+// the standard calling convention and are exported by their plain names.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
+#if defined(_WIN32)
+#define EXPORTED extern "C" __declspec(dllexport)
+#define ENTRY_CALL __stdcall
+#else
 #define EXPORTED extern "C" __attribute__((visibility("default")))
+#define ENTRY_CALL
+#endif
 
 namespace {
 
@@ -55,9 +65,9 @@ void delayFrom(const char* setting)
     if (milliseconds <= 0) {
         return;
     }
-    timespec remaining{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    // Sleep the whole time even when a signal arrives: a real transfer would.
-    while (nanosleep(&remaining, &remaining) != 0) {}
+    // Sleeps the whole time even when a signal arrives (the runtime resumes
+    // an interrupted sleep): a real transfer would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 [[maybe_unused]] float openResult()
@@ -75,14 +85,15 @@ void delayFrom(const char* setting)
 } // namespace
 
 #ifndef OMIT_OPEN
-EXPORTED float USBBULK_Open()
+EXPORTED float ENTRY_CALL USBBULK_Open()
 {
     markCallStarted("open");
     delayFrom("TEST_SIGN_OPEN_DELAY_MS");
     if (std::getenv("TEST_SIGN_LOG_FOLDER") != nullptr) {
-        char folder[4096];
-        if (getcwd(folder, sizeof folder) != nullptr) {
-            record(std::string("folder ") + folder);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error) {
+            record("folder " + folder.string());
         }
     }
     record("open");
@@ -91,7 +102,7 @@ EXPORTED float USBBULK_Open()
 #endif
 
 #ifndef OMIT_CLOSE
-EXPORTED float USBBULK_Close()
+EXPORTED float ENTRY_CALL USBBULK_Close()
 {
     markCallStarted("close");
     record("close");
@@ -100,7 +111,7 @@ EXPORTED float USBBULK_Close()
 #endif
 
 #ifndef OMIT_WRITE
-EXPORTED float USBBULK_Write(const char* bytes, std::int32_t length)
+EXPORTED float ENTRY_CALL USBBULK_Write(const char* bytes, std::int32_t length)
 {
     markCallStarted("write");
     delayFrom("TEST_SIGN_WRITE_DELAY_MS");

@@ -17,6 +17,8 @@ LibraryHandle open(const std::string& path)
 
 } // namespace
 
+std::string sharedLibraryFileName(std::string_view baseName) { return "lib" + std::string(baseName) + ".so"; }
+
 LibraryHandle loadLibrary(const std::string& fileName)
 {
     if (LibraryHandle library = open(fileName)) {
