@@ -4,7 +4,6 @@
 
 #include "console/terminal_rendering.h"
 #include "platform/process_end.h"
-#include "platform/standard_output.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ private:
 
 void runInTerminalConsole(RunRequests& requests, const std::function<void(ReportConsole&)>& mainSequence)
 {
-    platform::makeStandardOutputBinary();
     TerminalConsole console(requests);
     mainSequence(console);
     // The main sequence always ends through endRun; this is only reached if

@@ -5,6 +5,7 @@
 #include "platform/broken_pipe.h"
 #include "platform/executable_folder.h"
 #include "platform/program_arguments.h"
+#include "platform/standard_output.h"
 #include "platform/stop_signals.h"
 #include "run/command_line_text.h"
 #include "run/main_sequence.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 {
     platform::changeToExecutableFolder();
     platform::surviveBrokenPipes();
+    platform::makeStandardStreamsBinary();
     platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
 
     // The command line's tokens, with the program's own path first.

@@ -6,7 +6,7 @@
 namespace platform {
 
 // POSIX makes no difference between text and binary.
-void makeStandardOutputBinary() {}
+void makeStandardStreamsBinary() {}
 
 bool standardOutputRedirected()
 {

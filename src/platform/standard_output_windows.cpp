@@ -8,7 +8,11 @@
 
 namespace platform {
 
-void makeStandardOutputBinary() { _setmode(_fileno(stdout), _O_BINARY); }
+void makeStandardStreamsBinary()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 bool standardOutputRedirected()
 {

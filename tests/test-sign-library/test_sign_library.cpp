@@ -37,7 +37,7 @@ void record(const std::string& line)
     if (path == nullptr || *path == '\0') {
         return;
     }
-    if (std::FILE* log = std::fopen(path, "a")) {
+    if (std::FILE* log = std::fopen(path, "ab")) {
         std::fprintf(log, "%s\n", line.c_str());
         std::fclose(log);
     }
@@ -49,7 +49,7 @@ void markCallStarted(const char* call)
     if (path == nullptr || *path == '\0') {
         return;
     }
-    if (std::FILE* marker = std::fopen(path, "a")) {
+    if (std::FILE* marker = std::fopen(path, "ab")) {
         std::fprintf(marker, "%s\n", call);
         std::fclose(marker);
     }
