@@ -4,6 +4,7 @@
 //   TEST_SIGN_OPEN_RESULT    what open returns: a number, "nan" or "-0.0" (default 1.0)
 //   TEST_SIGN_OPEN_DELAY_MS  how long open takes
 //   TEST_SIGN_WRITE_DELAY_MS how long each write takes
+//   TEST_SIGN_CLOSE_DELAY_MS how long each close takes
 //   TEST_SIGN_CALL_STARTED   file created when a call starts, for a test that
 //                            waits until the program is inside the library
 //   TEST_SIGN_LOG_FOLDER     when set, open also records the current folder
@@ -105,6 +106,7 @@ EXPORTED float ENTRY_CALL USBBULK_Open()
 EXPORTED float ENTRY_CALL USBBULK_Close()
 {
     markCallStarted("close");
+    delayFrom("TEST_SIGN_CLOSE_DELAY_MS");
     record("close");
     return 1.0f;
 }

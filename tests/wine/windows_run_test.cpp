@@ -9,7 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include "console/text_screen.h"
+#include "link/sign_library.h"
 #include "process.h"
+#include "run/main_sequence.h"
+#include "screen_picture.h"
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +29,14 @@ std::string contentOf(const fs::path& file)
     std::stringstream content;
     content << stream.rdbuf();
     return content.str();
+}
+
+// True once the child has ended (a zombie waiting to be reaped, or gone).
+bool processEnded(int pid)
+{
+    const std::string stat = contentOf("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() || stat[nameEnd + 2] == 'Z';
 }
 
 std::string hexOf(std::string_view text)
@@ -211,11 +223,16 @@ TEST_F(WindowsRun, MissingLibraryOrEntryPointShowsTheBoxThenEnds)
         }
         ASSERT_FALSE(box.empty()) << "no Critical Error box appeared";
         // Its close button, as a window manager passes it on, which needs no
-        // keyboard focus (tests running beside this one may hold it).
+        // keyboard focus (tests running beside this one may hold it). A
+        // request that comes while the box is still being set up is lost, so
+        // it is sent again until the box has gone.
         test_support::ProcessOptions close;
         close.arguments = {SEND_CLOSE_REQUEST, box};
         close.environment["DISPLAY"] = wine_test::session().display;
-        EXPECT_EQ(test_support::runProcess(close).exitStatus, 0);
+        for (int attempt = 0; attempt < 20 && !processEnded(process.pid()); ++attempt) {
+            test_support::runProcess(close);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         const ProcessResult result = process.wait();
 
         EXPECT_EQ(result.exitStatus, 2);
@@ -226,3 +243,161 @@ TEST_F(WindowsRun, MissingLibraryOrEntryPointShowsTheBoxThenEnds)
 }
 
 } // namespace
+
+namespace {
+
+struct RunEnded {};
+
+float MARQUEON_LIBRARY_CALL fakeOpen() { return 1.0f; }
+float MARQUEON_LIBRARY_CALL fakeClose() { return 1.0f; }
+float MARQUEON_LIBRARY_CALL fakeWrite(const char* /*bytes*/, std::int32_t length) { return static_cast<float>(length); }
+SignLibrary fakeBind() { return SignLibrary{nullptr, fakeOpen, fakeClose, fakeWrite}; }
+
+// The main sequence printing on a text screen, as the Linux window shows it.
+class ScreenConsole final : public ReportConsole {
+public:
+    void writeLine(const ByteString& line) override { screen.printLine(line); }
+    bool stopRequested() override { return false; }
+    [[noreturn]] void endRun(int /*exitStatus*/) override { throw RunEnded{}; }
+    console::TextScreen screen;
+};
+
+// The picture the Linux window shows at the end of a run with that text.
+std::vector<console::Rgb> linuxPictureOf(const std::string& commandLineText)
+{
+    ScreenConsole console;
+    try {
+        runMainSequence(ByteString(commandLineText), console, fakeBind);
+    } catch (const RunEnded&) {
+    }
+    return window_test::pictureOf(console.screen);
+}
+
+// The report window's client area: the X window Wine made for it.
+std::vector<console::Rgb> windowPicture(const std::string& window, const fs::path& folder)
+{
+    const std::string display = wine_test::session().display;
+    auto run = [&display](std::vector<std::string> arguments) {
+        test_support::ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.environment["DISPLAY"] = display;
+        return test_support::runProcess(options);
+    };
+    run({"/usr/bin/xwd", "-silent", "-id", window, "-out", (folder / "window.xwd").string()});
+    run({"/usr/bin/convert", "xwd:" + (folder / "window.xwd").string(), "-depth", "8",
+        "rgb:" + (folder / "window.rgb").string()});
+    const std::string bytes = contentOf(folder / "window.rgb");
+    std::vector<console::Rgb> pixels;
+    for (std::size_t at = 0; at + 2 < bytes.size(); at += 3) {
+        pixels.push_back({static_cast<std::uint8_t>(bytes[at]), static_cast<std::uint8_t>(bytes[at + 1]),
+            static_cast<std::uint8_t>(bytes[at + 2])});
+    }
+    return pixels;
+}
+
+bool fileHolds(const fs::path& file, const std::string& text)
+{
+    return contentOf(file).find(text) != std::string::npos;
+}
+
+} // namespace
+
+class WindowsWindow : public WindowsRun {
+protected:
+    // Waits until the library has been entered for that call.
+    static bool waitForCall(const fs::path& marker, const std::string& call)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fileHolds(marker, call) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fileHolds(marker, call);
+    }
+
+    static std::string reportWindowOf(const test_support::Process& process)
+    {
+        std::istringstream found(wine_test::xdotool(
+            {"search", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
+        std::string window;
+        std::getline(found, window);
+        return window;
+    }
+};
+
+// The Windows window shows the same pixels as the Linux window for the same
+// report: same text screen, same glyphs, same palette.
+TEST_F(WindowsWindow, ShowsTheSamePixelsAsTheLinuxWindow)
+{
+    placeWindowsLibrary();
+    const fs::path started = root_ / "started";
+    // The last call is slow, so the whole report stays on screen a while.
+    test_support::Process process(windowsOptions(
+        {"Hello"}, {{"TEST_SIGN_CLOSE_DELAY_MS", "8000"}, {"TEST_SIGN_CALL_STARTED", windowsPath(started)}}));
+    ASSERT_TRUE(waitForCall(started, "close"));
+    // Redrawn within two passes of 16 ms once the screen has changed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string window = reportWindowOf(process);
+    ASSERT_FALSE(window.empty()) << "no window captioned Untitled";
+
+    const std::vector<console::Rgb> expected = linuxPictureOf("Hello");
+    // A screenshot reads what is on screen, and windows of tests running
+    // beside this one open at the same place: the window is raised first,
+    // and taken again should another have come up over it meanwhile.
+    std::vector<console::Rgb> shown;
+    std::size_t differing = expected.size();
+    for (int attempt = 0; attempt < 10 && differing != 0; ++attempt) {
+        wine_test::xdotool({"windowraise", window});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shown = windowPicture(window, root_);
+        ASSERT_EQ(shown.size(), expected.size()) << "the client area is not 640x400";
+        differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            differing += shown[i] == expected[i] ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    if (differing != 0) {
+        // Both pictures kept beside each other for a look (the folder stays
+        // when a test fails).
+        const std::vector<console::Rgb>& shownPicture = shown;
+        for (const auto& [name, picture] :
+            {std::pair{"shown.ppm", &shownPicture}, std::pair{"expected.ppm", &expected}}) {
+            std::ofstream file(root_ / name, std::ios::binary);
+            file << "P6\n640 400\n255\n";
+            for (const console::Rgb& pixel : *picture) {
+                file.put(static_cast<char>(pixel.red))
+                    .put(static_cast<char>(pixel.green))
+                    .put(static_cast<char>(pixel.blue));
+            }
+        }
+    }
+    EXPECT_EQ(process.wait().exitStatus, 0);
+}
+
+// The close button during a slow write: the write finishes, nothing after it
+// runs, and the program ends as a run stopped at the window does.
+TEST_F(WindowsWindow, CloseDuringASlowWriteEndsAfterIt)
+{
+    placeWindowsLibrary();
+    const fs::path started = root_ / "started";
+    test_support::Process process(windowsOptions(
+        {"Hello"}, {{"TEST_SIGN_WRITE_DELAY_MS", "3000"}, {"TEST_SIGN_CALL_STARTED", windowsPath(started)}}));
+    ASSERT_TRUE(waitForCall(started, "write"));
+    const std::string window = reportWindowOf(process);
+    ASSERT_FALSE(window.empty()) << "no window captioned Untitled";
+    // Sent again until the window goes with the process: Wine may drop a
+    // request that comes while it is still settling which window is active.
+    test_support::ProcessOptions close;
+    close.arguments = {SEND_CLOSE_REQUEST, window};
+    close.environment["DISPLAY"] = wine_test::session().display;
+    for (int attempt = 0; attempt < 20 && !processEnded(process.pid()); ++attempt) {
+        test_support::runProcess(close);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const ProcessResult result = process.wait();
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(contentOf(windowsLog()), "open\nwrite 24 0000000000015A3030024524414155303744304646464604\n");
+    EXPECT_EQ(result.out.substr(result.out.rfind("string built.")),
+        "string built.  write string to sign\n     \u263AZ00\u263BE$AAU07D0FFFF\u2666\n");
+}
