@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/critical_error.h"
 #include "platform/library_search.h"
@@ -11,9 +13,9 @@ namespace {
 // The line after "Cannot find dynamic library file": the loader's own
 // reason when a file by that name is there but will not load (wrong
 // architecture, a missing dependency), otherwise every place looked in.
-std::string missingLibraryAdvice()
+std::string missingLibraryAdvice(const std::vector<std::string>& names)
 {
-    for (const char* name : {signLibraryFileName, signLibraryRuntimeName}) {
+    for (const std::string& name : names) {
         const std::string problem = platform::libraryLoadProblem(name);
         if (!problem.empty()) {
             return "cannot load the sign library: " + problem;
@@ -23,7 +25,11 @@ std::string missingLibraryAdvice()
     for (const std::string& folder : platform::librarySearchFolders()) {
         folders += folder + ", ";
     }
-    return std::string(signLibraryFileName) + " (or " + signLibraryRuntimeName + ") is not in " + folders
+    std::string tried = names.front();
+    if (names.size() > 1) {
+        tried += " (or " + names.back() + ")";
+    }
+    return tried + " is not in " + folders
         + "nor in the loader cache; install it there or name its folder in LD_LIBRARY_PATH";
 }
 
@@ -33,7 +39,7 @@ template <typename Function> Function resolve(platform::LibraryHandle module, co
     if (entry == nullptr) {
         std::string file = platform::libraryFilePath(module);
         if (file.empty()) {
-            file = signLibraryFileName;
+            file = platform::sharedLibraryFileName(signLibraryBaseName);
         }
         raiseCriticalError(CriticalError::entryPointMissing,
             file + " has no entry point " + name + " (it needs USBBULK_Open, USBBULK_Close and USBBULK_Write)");
@@ -46,12 +52,19 @@ template <typename Function> Function resolve(platform::LibraryHandle module, co
 SignLibrary bindSignLibrary()
 {
     SignLibrary library;
-    library.module = platform::loadLibrary(signLibraryFileName);
-    if (library.module == nullptr) {
-        library.module = platform::loadLibrary(signLibraryRuntimeName);
+    std::vector<std::string> names{platform::sharedLibraryFileName(signLibraryBaseName)};
+    if (std::string versioned = platform::versionedLibraryFileName(signLibraryBaseName, signLibraryMajorVersion);
+        !versioned.empty()) {
+        names.push_back(std::move(versioned));
+    }
+    for (const std::string& name : names) {
+        library.module = platform::loadLibrary(name);
+        if (library.module != nullptr) {
+            break;
+        }
     }
     if (library.module == nullptr) {
-        raiseCriticalError(CriticalError::libraryMissing, missingLibraryAdvice());
+        raiseCriticalError(CriticalError::libraryMissing, missingLibraryAdvice(names));
     }
     library.open = resolve<UsbBulkOpen>(library.module, "USBBULK_Open");
     library.close = resolve<UsbBulkClose>(library.module, "USBBULK_Close");

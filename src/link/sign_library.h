@@ -8,9 +8,9 @@
 // The sign's USB library entry points, as the library exports them.
 // Every one returns a single-precision value.
 extern "C" {
-using UsbBulkOpen = float (*)();
-using UsbBulkClose = float (*)();
-using UsbBulkWrite = float (*)(const char* bytes, std::int32_t length);
+using UsbBulkOpen = float(MARQUEON_LIBRARY_CALL*)();
+using UsbBulkClose = float(MARQUEON_LIBRARY_CALL*)();
+using UsbBulkWrite = float(MARQUEON_LIBRARY_CALL*)(const char* bytes, std::int32_t length);
 }
 
 // The bound library: its handle and a table of its three entry points.
@@ -22,13 +22,15 @@ struct SignLibrary {
     UsbBulkWrite write = nullptr;
 };
 
-// The file the sign library is loaded from, by bare name.
-inline constexpr const char* signLibraryFileName = "libbetabriteusb.so";
+// The sign library's base name; the file is "libbetabriteusb.so" on Linux and
+// "betabriteusb.dll" on Windows, loaded by bare name.
+inline constexpr const char* signLibraryBaseName = "betabriteusb";
 
-// Its SONAME, tried when the bare name is not there: an install of the
-// runtime library alone (a library package without its development link)
-// holds only this name.
-inline constexpr const char* signLibraryRuntimeName = "libbetabriteusb.so.1";
+// Its major version. Where file names carry it ("libbetabriteusb.so.1", the
+// SONAME), that name is tried when the bare name is not there: an install of
+// the runtime library alone (a library package without its development link)
+// holds only that name.
+inline constexpr int signLibraryMajorVersion = 1;
 
 // Loads the library (by its bare name, else by its SONAME) and resolves its
 // three entry points. A missing library or entry point is a critical error

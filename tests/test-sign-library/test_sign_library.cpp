@@ -6,20 +6,31 @@
 //   TEST_SIGN_WRITE_DELAY_MS how long each write takes
 //   TEST_SIGN_WRITE_RESULTS  what the writes return in turn, comma-separated numbers,
 //                            "nan" or "-0.0" (default, and past the list: the length)
+//   TEST_SIGN_CLOSE_DELAY_MS how long each close takes
 //   TEST_SIGN_CALL_STARTED   file created when a call starts, for a test that
 //                            waits until the program is inside the library
 //   TEST_SIGN_LOG_FOLDER     when set, open also records the current folder
 // A build can leave out any one entry point (OMIT_OPEN, OMIT_CLOSE, OMIT_WRITE).
+// The same source is the Windows betabriteusb.dll: there the entry points use
+// the standard calling convention and are exported by their plain names.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
+#if defined(_WIN32)
+#define EXPORTED extern "C" __declspec(dllexport)
+#define ENTRY_CALL __stdcall
+#else
 #define EXPORTED extern "C" __attribute__((visibility("default")))
+#define ENTRY_CALL
+#endif
 
 namespace {
 
@@ -29,7 +40,7 @@ void record(const std::string& line)
     if (path == nullptr || *path == '\0') {
         return;
     }
-    if (std::FILE* log = std::fopen(path, "a")) {
+    if (std::FILE* log = std::fopen(path, "ab")) {
         std::fprintf(log, "%s\n", line.c_str());
         std::fclose(log);
     }
@@ -41,7 +52,7 @@ void markCallStarted(const char* call)
     if (path == nullptr || *path == '\0') {
         return;
     }
-    if (std::FILE* marker = std::fopen(path, "a")) {
+    if (std::FILE* marker = std::fopen(path, "ab")) {
         std::fprintf(marker, "%s\n", call);
         std::fclose(marker);
     }
@@ -57,9 +68,9 @@ void delayFrom(const char* setting)
     if (milliseconds <= 0) {
         return;
     }
-    timespec remaining{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    // Sleep the whole time even when a signal arrives: a real transfer would.
-    while (nanosleep(&remaining, &remaining) != 0) {}
+    // Sleeps the whole time even when a signal arrives (the runtime resumes
+    // an interrupted sleep): a real transfer would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 float resultFrom(const std::string& text)
@@ -98,14 +109,15 @@ float resultFrom(const std::string& text)
 } // namespace
 
 #ifndef OMIT_OPEN
-EXPORTED float USBBULK_Open()
+EXPORTED float ENTRY_CALL USBBULK_Open()
 {
     markCallStarted("open");
     delayFrom("TEST_SIGN_OPEN_DELAY_MS");
     if (std::getenv("TEST_SIGN_LOG_FOLDER") != nullptr) {
-        char folder[4096];
-        if (getcwd(folder, sizeof folder) != nullptr) {
-            record(std::string("folder ") + folder);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error) {
+            record("folder " + folder.string());
         }
     }
     record("open");
@@ -114,16 +126,17 @@ EXPORTED float USBBULK_Open()
 #endif
 
 #ifndef OMIT_CLOSE
-EXPORTED float USBBULK_Close()
+EXPORTED float ENTRY_CALL USBBULK_Close()
 {
     markCallStarted("close");
+    delayFrom("TEST_SIGN_CLOSE_DELAY_MS");
     record("close");
     return 1.0f;
 }
 #endif
 
 #ifndef OMIT_WRITE
-EXPORTED float USBBULK_Write(const char* bytes, std::int32_t length)
+EXPORTED float ENTRY_CALL USBBULK_Write(const char* bytes, std::int32_t length)
 {
     markCallStarted("write");
     delayFrom("TEST_SIGN_WRITE_DELAY_MS");

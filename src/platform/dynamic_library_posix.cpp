@@ -37,6 +37,13 @@ bool candidatesAreSafe(const std::string& fileName)
 
 } // namespace
 
+std::string sharedLibraryFileName(std::string_view baseName) { return "lib" + std::string(baseName) + ".so"; }
+
+std::string versionedLibraryFileName(std::string_view baseName, int majorVersion)
+{
+    return sharedLibraryFileName(baseName) + "." + std::to_string(majorVersion);
+}
+
 LibraryHandle loadLibrary(const std::string& fileName)
 {
     if (!candidatesAreSafe(fileName)) {

@@ -1,0 +1,5 @@
+# marqueon.exe for 64-bit Windows, with Debian's g++-mingw-w64-x86-64-posix:
+#   cmake -S . -B build/windows-x86_64 --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MARQUEON_MINGW_TRIPLE x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

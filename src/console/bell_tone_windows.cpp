@@ -1,0 +1,68 @@
+#include "console/bell_tone.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace console {
+
+namespace {
+
+constexpr DWORD sampleRate = 44100;
+constexpr double amplitude = 0.3 * 32767.0;
+
+HWAVEOUT device = nullptr;
+WAVEHDR header{};
+std::vector<std::int16_t> samples;
+
+} // namespace
+
+bool BellTone::open()
+{
+    if (device_ == DeviceState::untried) {
+        device_ = DeviceState::unavailable;
+        WAVEFORMATEX format{};
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = 1;
+        format.nSamplesPerSec = sampleRate;
+        format.wBitsPerSample = 16;
+        format.nBlockAlign = 2;
+        format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
+        if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+            return false;
+        }
+        // The whole tone, generated once: a sine with no click at its ends
+        // beyond what a bell would make.
+        samples.resize(static_cast<std::size_t>(std::lround(seconds * sampleRate)));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double time = static_cast<double>(i) / sampleRate;
+            samples[i] = static_cast<std::int16_t>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * time));
+        }
+        header.lpData = reinterpret_cast<LPSTR>(samples.data());
+        header.dwBufferLength = static_cast<DWORD>(samples.size() * sizeof(std::int16_t));
+        if (waveOutPrepareHeader(device, &header, sizeof header) != MMSYSERR_NOERROR) {
+            waveOutClose(device);
+            return false;
+        }
+        device_ = DeviceState::open;
+    }
+    return device_ == DeviceState::open;
+}
+
+void BellTone::start()
+{
+    if (!open()) {
+        return;
+    }
+    // waveOutWrite queues the buffer and returns at once; a tone still
+    // playing is cut short so the new one starts now.
+    waveOutReset(device);
+    waveOutWrite(device, &header, sizeof header);
+}
+
+} // namespace console

@@ -1,0 +1,63 @@
+#include "platform/stop_signals.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "common/exit_status.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<StopSignalHandler> stopHandler{nullptr};
+std::atomic<bool> endAtOnce{false};
+
+// Each control event is passed on as the C runtime's signal for it, so the
+// exit status follows the same rule as on POSIX (128 plus the number):
+// Ctrl+C is SIGINT (130), Ctrl+Break SIGBREAK (149), and the console
+// closing, log-off and shut-down SIGTERM (143).
+int signalFor(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+        return SIGINT;
+    case CTRL_BREAK_EVENT:
+        return SIGBREAK;
+    default:
+        return SIGTERM;
+    }
+}
+
+BOOL WINAPI onControlEvent(DWORD event)
+{
+    const int signalNumber = signalFor(event);
+    if (endAtOnce.load()) {
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status::forSignal(signalNumber)));
+    }
+    if (const StopSignalHandler handler = stopHandler.load()) {
+        handler(signalNumber);
+    }
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // The system ends the process as soon as this returns; hold it here
+        // so the run can finish the library call it is in and end itself.
+        // The system's own grace period still bounds the wait.
+        Sleep(INFINITE);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void raiseStopOnSignals(StopSignalHandler handler)
+{
+    stopHandler.store(handler);
+    // Called on a thread of the system's own, at any moment; it only stores
+    // lock-free atomics, as a POSIX signal handler would.
+    SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+void endAtOnceOnStopSignals() { endAtOnce.store(true); }
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#include "wine_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace wine_test {
+
+namespace {
+
+// The runner takes a path, not a name to look up on PATH.
+std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (!candidate.parent_path().empty() && std::filesystem::exists(candidate)) {
+            return candidate.string();
+        }
+        start = end + 1;
+    }
+    return name;
+}
+
+std::string firstLineOf(const std::filesystem::path& file)
+{
+    std::ifstream stream(file);
+    std::string line;
+    if (!std::getline(stream, line)) {
+        throw std::runtime_error("no Wine session: " + file.string() + " is missing (run wine_session.sh start)");
+    }
+    return line;
+}
+
+} // namespace
+
+const WineSession& session()
+{
+    static const WineSession current{firstLineOf(std::filesystem::path(WINE_SESSION_FOLDER) / "display"),
+        firstLineOf(std::filesystem::path(WINE_SESSION_FOLDER) / "prefix-path")};
+    return current;
+}
+
+std::string windowsPath(const std::filesystem::path& path)
+{
+    std::string text = "Z:" + std::filesystem::absolute(path).string();
+    for (char& c : text) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return text;
+}
+
+test_support::ProcessOptions wineRun(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
+    test_support::ProcessOptions options;
+    options.arguments = {programOnPath("wine"), program.string()};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment["DISPLAY"] = session().display;
+    options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    options.environment["WINEPREFIX"] = session().prefix;
+    options.environment["WINEDEBUG"] = "-all";
+    options.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+    options.workingDirectory = std::filesystem::temp_directory_path().string();
+    // A program start under Wine takes seconds on a loaded machine.
+    options.timeout = std::chrono::seconds(90);
+    return options;
+}
+
+std::string xdotool(const std::vector<std::string>& arguments)
+{
+    test_support::ProcessOptions options;
+    options.arguments = {programOnPath("xdotool")};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment["DISPLAY"] = session().display;
+    options.timeout = std::chrono::seconds(60);
+    return test_support::runProcess(options).out;
+}
+
+} // namespace wine_test
