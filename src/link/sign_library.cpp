@@ -29,8 +29,7 @@ std::string missingLibraryAdvice(const std::vector<std::string>& names)
     if (names.size() > 1) {
         tried += " (or " + names.back() + ")";
     }
-    return tried + " is not in " + folders
-        + "nor in the loader cache; install it there or name its folder in LD_LIBRARY_PATH";
+    return tried + " is not in " + folders + platform::librarySearchAdvice();
 }
 
 template <typename Function> Function resolve(platform::LibraryHandle module, const char* name)

@@ -20,4 +20,8 @@ std::string libraryLoadProblem(const std::string& fileName);
 // The file a loaded library came from; empty when it cannot be told.
 std::string libraryFilePath(LibraryHandle library);
 
+// What ends the "not found" advice after the list of folders: where else the
+// system looked, and how to make it find the library.
+std::string librarySearchAdvice();
+
 } // namespace platform

@@ -117,4 +117,9 @@ std::string libraryFilePath(LibraryHandle library)
     return map->l_name;
 }
 
+std::string librarySearchAdvice()
+{
+    return "nor in the loader cache; install it there or name its folder in LD_LIBRARY_PATH";
+}
+
 } // namespace platform

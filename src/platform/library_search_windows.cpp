@@ -12,7 +12,8 @@ namespace platform {
 std::vector<std::string> librarySearchFolders()
 {
     // LoadLibrary's search for a bare name: the program's folder first, then
-    // the system folder, the Windows folder, the current folder and PATH.
+    // the system folder and the Windows folder (then the current folder and
+    // PATH, which the advice names).
     std::vector<std::string> folders;
     const std::filesystem::path folder = executableFolder();
     if (!folder.empty()) {
@@ -26,7 +27,6 @@ std::vector<std::string> librarySearchFolders()
     if (const UINT length = GetWindowsDirectoryA(windows, MAX_PATH); length > 0 && length < MAX_PATH) {
         folders.emplace_back(windows);
     }
-    folders.emplace_back("the folders in PATH");
     return folders;
 }
 
@@ -63,5 +63,7 @@ std::string libraryFilePath(LibraryHandle library)
     const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
+
+std::string librarySearchAdvice() { return "nor in the current folder or PATH; put it beside marqueon.exe"; }
 
 } // namespace platform
