@@ -14,15 +14,4 @@ std::filesystem::path executableFolder()
     return executable.parent_path();
 }
 
-bool changeToExecutableFolder()
-{
-    const std::filesystem::path folder = executableFolder();
-    if (folder.empty()) {
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    return !error;
-}
-
 } // namespace platform
