@@ -221,20 +221,29 @@ TEST_F(SocketTest, ASocketOfAnotherUserIsNamedAsSuch)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to try the socket as another user";
-    Listener listener(path_);
-    ASSERT_TRUE(listener.listening());
-    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
     int err[2];
     ASSERT_EQ(pipe(err), 0);
 
+    // The child is forked before the listener's thread starts: a child of a
+    // threaded process may find a lock held for ever (the allocator's, the
+    // sanitizer's). It waits until the socket is there and owner-only.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (dup2(err[1], STDERR_FILENO) < 0 || setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
+        struct stat info {};
+        for (int tries = 0; stat(path_.c_str(), &info) != 0 || (info.st_mode & 0777) != 0600; ++tries) {
+            if (tries > 2000)
+                _exit(5);
+            usleep(5000);
+        }
         _exit(library_.open() == 0.0f ? 0 : 4);
     }
+    Listener listener(path_);
+    ASSERT_TRUE(listener.listening());
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
     close(err[1]);
     std::string text;
     char buffer[256];
