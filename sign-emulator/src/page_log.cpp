@@ -1,0 +1,97 @@
+#include "page_log.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "byte_escape.h"
+
+namespace signemu {
+namespace {
+
+// A colour as one number, so a page's colours compare quickly.
+static_assert(sizeof(Colour) == sizeof(std::uint32_t) && std::has_unique_object_representations_v<Colour>);
+std::uint32_t colourKey(const Colour& colour)
+{
+    std::uint32_t key = 0;
+    std::memcpy(&key, &colour, sizeof key);
+    return key;
+}
+
+void appendInsert(std::string& line, const TextChar& c)
+{
+    const std::string_view argument(&c.ch, 1);
+    switch (c.insert) {
+    case Insert::none:
+        appendEscaped(line, argument);
+        return;
+    case Insert::string:
+        line += "{string ";
+        break;
+    case Insert::picture:
+        line += "{picture ";
+        break;
+    case Insert::time:
+        line += "{time}";
+        return;
+    case Insert::date:
+        line += "{date ";
+        break;
+    }
+    appendEscaped(line, argument);
+    line += '}';
+}
+
+} // namespace
+
+void appendColourList(std::string& line, const std::vector<TextChar>& chars)
+{
+    std::vector<Colour> used;
+    std::vector<std::uint32_t> keys;
+    const TextChar* c = chars.data();
+    const TextChar* const end = c + chars.size();
+    while (c != end) {
+        const std::uint32_t key = colourKey(c->colour);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+            used.push_back(c->colour);
+        }
+        // The rest of this colour's run adds nothing.
+        while (c != end && colourKey(c->colour) == key)
+            ++c;
+    }
+    if (used.empty()) {
+        line += "no characters";
+        return;
+    }
+    line += used.size() == 1 ? "colour " : "colours ";
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += colourName(used[i]);
+    }
+}
+
+void appendEscapedMarkup(std::string& line, const std::vector<TextChar>& chars)
+{
+    const std::size_t count = chars.size();
+    std::size_t i = 0;
+    while (i < count) {
+        // Most of a page is runs of plain printable characters: one byte
+        // each, written in place.
+        std::size_t end = i;
+        while (end < count && chars[end].insert == Insert::none && passesUnescaped(chars[end].ch))
+            ++end;
+        const std::size_t at = line.size();
+        line.resize(at + (end - i));
+        char* out = line.data() + at;
+        for (; i < end; ++i)
+            *out++ = chars[i].ch;
+        if (i < count)
+            appendInsert(line, chars[i++]);
+    }
+}
+
+} // namespace signemu
