@@ -20,6 +20,10 @@ std::uint32_t colourKey(const Colour& colour)
     return key;
 }
 
+// A character the log shows as it is.
+bool isPlain(const TextChar& c) { return c.insert == Insert::none && passesUnescaped(c.ch); }
+
+// Anything else: an insert's markup, or a character's escape.
 void appendInsert(std::string& line, const TextChar& c)
 {
     const std::string_view argument(&c.ch, 1);
@@ -76,21 +80,28 @@ void appendColourList(std::string& line, const std::vector<TextChar>& chars)
 
 void appendEscapedMarkup(std::string& line, const std::vector<TextChar>& chars)
 {
-    const std::size_t count = chars.size();
-    std::size_t i = 0;
-    while (i < count) {
-        // Most of a page is runs of plain printable characters: one byte
-        // each, written in place.
-        std::size_t end = i;
-        while (end < count && chars[end].insert == Insert::none && passesUnescaped(chars[end].ch))
-            ++end;
+    const TextChar* c = chars.data();
+    const TextChar* const end = c + chars.size();
+    // Most pages are all plain printable characters, one byte each: copied
+    // in place, the whole page in one pass, until the first that is not.
+    const std::size_t start = line.size();
+    line.resize(start + chars.size());
+    char* out = line.data() + start;
+    while (c != end && isPlain(*c))
+        *out++ = (c++)->ch;
+    line.resize(static_cast<std::size_t>(out - line.data()));
+    // The rest run by run, each insert or escaped byte between two runs.
+    while (c != end) {
+        const TextChar* runEnd = c;
+        while (runEnd != end && isPlain(*runEnd))
+            ++runEnd;
         const std::size_t at = line.size();
-        line.resize(at + (end - i));
-        char* out = line.data() + at;
-        for (; i < end; ++i)
-            *out++ = chars[i].ch;
-        if (i < count)
-            appendInsert(line, chars[i++]);
+        line.resize(at + static_cast<std::size_t>(runEnd - c));
+        out = line.data() + at;
+        while (c != runEnd)
+            *out++ = (c++)->ch;
+        if (c != end)
+            appendInsert(line, *c++);
     }
 }
 
