@@ -53,15 +53,12 @@ void appendInsert(std::string& line, const TextChar& c)
 void appendColourList(std::string& line, const std::vector<TextChar>& chars)
 {
     std::vector<Colour> used;
-    std::vector<std::uint32_t> keys;
     const TextChar* c = chars.data();
     const TextChar* const end = c + chars.size();
     while (c != end) {
         const std::uint32_t key = colourKey(c->colour);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            keys.push_back(key);
+        if (std::none_of(used.begin(), used.end(), [&](const Colour& u) { return colourKey(u) == key; }))
             used.push_back(c->colour);
-        }
         // The rest of this colour's run adds nothing.
         while (c != end && colourKey(c->colour) == key)
             ++c;
