@@ -49,11 +49,14 @@ constexpr unsigned char firstPrintable = 0x20;
 // made as one 8-byte word: the look with the byte in its `ch`, stored whole.
 class PlainChars {
 public:
+    // The names the standard library looks up on an iterator.
+    // NOLINTBEGIN(readability-identifier-naming)
     using iterator_category = std::forward_iterator_tag;
     using value_type = TextChar;
     using difference_type = std::ptrdiff_t;
     using pointer = const TextChar*;
     using reference = TextChar;
+    // NOLINTEND(readability-identifier-naming)
 
     PlainChars(const char* at, TextChar look) : at_(at)
     {

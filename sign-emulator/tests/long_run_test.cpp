@@ -41,6 +41,38 @@ std::string checksumOf(const std::string& command)
     return digits;
 }
 
+// A frame writing `before`, `code` and `after` to file A, held in the middle line.
+std::string textFrame(const std::string& before, const std::string& code, const std::string& after)
+{
+    return head + stx + "AA" + holdMode + before + code + after + eot;
+}
+
+// The log line of that write.
+std::string textLine(const std::string& colours, std::size_t count, const std::string& shown)
+{
+    return "text file A, middle line, mode hold, " + colours + ", " + std::to_string(count) + " bytes: " + shown;
+}
+
+// Two commands in one frame: without checksums, with them, and closed by a bare ETX each.
+std::vector<std::string> twoCommandFrames(const std::string& first, const std::string& second)
+{
+    return {
+        head + stx + first + stx + second + eot,
+        head + stx + first + etx + checksumOf(first) + stx + second + etx + checksumOf(second) + eot,
+        head + stx + first + etx + stx + second + etx + eot,
+    };
+}
+
+std::string checksummedFrame(const std::string& command, const std::string& checksum)
+{
+    return head + stx + command + etx + checksum + eot;
+}
+
+std::string mismatchLine(const std::string& given, const std::string& expected)
+{
+    return "checksum " + given + " does not match " + expected + "; command dropped";
+}
+
 struct Decoded {
     SignMemory memory = SignMemory::powerOn();
     std::vector<std::string> log;
@@ -60,8 +92,10 @@ void decode(Decoded& into, const std::string& stream, std::size_t chunk = 0)
 std::string allOf(const std::vector<std::string>& log)
 {
     std::string all;
-    for (const auto& line : log)
-        all += line + "\n";
+    for (const auto& line : log) {
+        all += line;
+        all += '\n';
+    }
     return all;
 }
 
@@ -72,15 +106,15 @@ TEST(LongRuns, ColourCodeAnywhereInARunSplitsItThere)
 {
     for (const std::size_t length : runLengths) {
         for (std::size_t at = 0; at <= length; ++at) {
+            SCOPED_TRACE(::testing::Message() << "run of " << length << ", code after " << at);
             const std::string before = letters(at);
             const std::string after = letters(length - at, 'N');
             Decoded d;
             decode(d,
-                head + stx + "AA" + holdMode + before
-                    + "\x1c"
-                      "1"
-                    + after + eot);
-            SCOPED_TRACE("run of " + std::to_string(length) + ", code after " + std::to_string(at));
+                textFrame(before,
+                    "\x1c"
+                    "1",
+                    after));
             const auto& pages = d.memory.files.at('A').pages;
             ASSERT_EQ(pages.size(), 1u) << allOf(d.log);
             ASSERT_EQ(pageText(pages[0]), before + after);
@@ -93,9 +127,7 @@ TEST(LongRuns, ColourCodeAnywhereInARunSplitsItThere)
                 : !after.empty()                                          ? "colour #FF0000"
                                                                           : "no characters";
             ASSERT_EQ(d.log.size(), 1u) << allOf(d.log);
-            EXPECT_EQ(d.log[0],
-                "text file A, middle line, mode hold, " + colours + ", " + std::to_string(length) + " bytes: " + before
-                    + after);
+            EXPECT_EQ(d.log[0], textLine(colours, length, before + after));
         }
     }
 }
@@ -124,17 +156,18 @@ TEST(LongRuns, EscapedByteOrInsertAnywhereInARunIsLoggedInPlace)
          "D",
             "{picture D}"},
     };
+    const std::string after = letters(13, 'K');
     for (const auto& s : shown) {
         for (std::size_t at = 0; at <= 17; ++at) {
+            SCOPED_TRACE(::testing::Message() << s.logged << " after " << at);
             const std::string before = letters(at);
-            const std::string after = letters(13, 'K');
             Decoded d;
-            decode(d, head + stx + "AA" + holdMode + before + s.code + after + eot);
+            decode(d, textFrame(before, s.code, after));
+            std::string logged = before;
+            logged += s.logged;
+            logged += after;
             ASSERT_EQ(d.log.size(), 1u) << allOf(d.log);
-            EXPECT_EQ(d.log[0],
-                "text file A, middle line, mode hold, colour autocolour, " + std::to_string(at + 14)
-                    + " bytes: " + before + s.logged + after)
-                << s.logged << " after " << at;
+            EXPECT_EQ(d.log[0], textLine("colour autocolour", at + 14, logged));
         }
     }
 }
@@ -145,34 +178,33 @@ TEST(LongRuns, FramingByteAnywhereEndsTheCommandThere)
 {
     const std::string configure = head + stx + "E$AAU0100FFFFBAU0100FFFF" + eot;
     for (const std::size_t length : runLengths) {
-        const std::string first = "AA" + letters(length) + "\0"s + letters(3, 'X');
-        const std::string second = "AB" + letters(length + 1, 'K');
-        const std::vector<std::string> frames = {
-            head + stx + first + stx + second + eot,
-            head + stx + first + etx + checksumOf(first) + stx + second + etx + checksumOf(second) + eot,
-            head + stx + first + etx + stx + second + etx + eot,
-        };
-        for (const auto& frame : frames) {
+        const std::string textA = letters(length) + letters(3, 'X');
+        std::string first = "AA" + letters(length);
+        first += '\0';
+        first += letters(3, 'X');
+        const std::string textB = letters(length + 1, 'K');
+        const std::string second = "AB" + textB;
+        for (const auto& frame : twoCommandFrames(first, second)) {
             for (const std::size_t chunk : {0, 1, 5, 8}) {
+                SCOPED_TRACE(::testing::Message() << "run of " << length << " in chunks of " << chunk);
                 Decoded d;
                 decode(d, configure + frame, chunk);
-                SCOPED_TRACE("run of " + std::to_string(length) + " in chunks of " + std::to_string(chunk));
                 const std::string all = allOf(d.log);
                 ASSERT_EQ(d.memory.files.at('A').pages.size(), 1u) << all;
-                EXPECT_EQ(pageText(d.memory.files.at('A').pages[0]), letters(length) + letters(3, 'X')) << all;
+                EXPECT_EQ(pageText(d.memory.files.at('A').pages[0]), textA) << all;
                 EXPECT_NE(all.find("control byte \\x00 not understood; skipped"), std::string::npos) << all;
                 ASSERT_EQ(d.memory.files.at('B').pages.size(), 1u) << all;
-                EXPECT_EQ(pageText(d.memory.files.at('B').pages[0]), letters(length + 1, 'K')) << all;
+                EXPECT_EQ(pageText(d.memory.files.at('B').pages[0]), textB) << all;
                 EXPECT_EQ(all.find("checksum"), std::string::npos) << all;
             }
         }
         // One byte more in the sum and the command is dropped.
+        const std::string wrong = checksumOf(first + "\x01");
         Decoded d;
-        decode(d, configure + head + stx + first + etx + checksumOf(first + "\x01") + eot);
+        decode(d, configure + checksummedFrame(first, wrong));
         EXPECT_TRUE(d.memory.files.at('A').pages.empty());
-        EXPECT_NE(allOf(d.log).find("checksum " + checksumOf(first + "\x01") + " does not match " + checksumOf(first)),
-            std::string::npos)
-            << allOf(d.log);
+        ASSERT_FALSE(d.log.empty());
+        EXPECT_EQ(d.log.back(), mismatchLine(wrong, checksumOf(first))) << allOf(d.log);
     }
 }
 
