@@ -93,22 +93,44 @@ protected:
     fs::path root_;
 };
 
-// Log-off during a slow write: the window agrees to the end of the session,
-// and on WM_ENDSESSION the run finishes the write and ends with 143, as for
-// SIGTERM.
-TEST_F(WindowsStop, LogOffDuringASlowWriteEndsAfterIt)
+struct SessionCase {
+    const char* name;
+    const char* how; // the helper's word for it
+    int exitStatus;
+    std::string calls;
+};
+
+void PrintTo(const SessionCase& value, std::ostream* out) { *out << value.name; }
+
+class WindowsSessionEnd : public WindowsStop, public testing::WithParamInterface<SessionCase> {};
+
+// The end of the session during a slow write: the window agrees to it, and
+// on WM_ENDSESSION the run finishes the write and ends with 143, as for
+// SIGTERM. When the end is called off (another program refused it), the run
+// goes on to its end.
+TEST_P(WindowsSessionEnd, DuringASlowWrite)
 {
     test_support::Process program(slowWriteRun(root_ / "win" / "marqueon.exe", {"Hello"}));
     ASSERT_TRUE(waitForWrite());
-    const ProcessResult logOff = test_support::runProcess(wine_test::wineRun(helper(), {"end-session"}));
+    const ProcessResult helperResult
+        = test_support::runProcess(wine_test::wineRun(helper(), {"end-session", GetParam().how}));
     const ProcessResult result = program.wait();
 
-    EXPECT_EQ(logOff.exitStatus, 0) << logOff.err;
-    EXPECT_EQ(result.exitStatus, 143);
-    EXPECT_EQ(contentOf(callLog()), callsUpToTheFirstWrite);
-    ASSERT_GE(result.out.size(), firstFrameLine.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - firstFrameLine.size()), firstFrameLine);
+    EXPECT_EQ(helperResult.exitStatus, 0) << helperResult.err;
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+    EXPECT_EQ(contentOf(callLog()), GetParam().calls);
+    if (GetParam().exitStatus != 0) {
+        ASSERT_GE(result.out.size(), firstFrameLine.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - firstFrameLine.size()), firstFrameLine);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, WindowsSessionEnd,
+    testing::Values(SessionCase{"LogOff", "logoff", 143, callsUpToTheFirstWrite},
+        SessionCase{"ShutDown", "shutdown", 143, callsUpToTheFirstWrite},
+        SessionCase{"CalledOff", "cancelled", 0,
+            callsUpToTheFirstWrite + "write 29 0000000000015A30300241411B20611C5A34304646464648656C6C6F04\nclose\n"}),
+    [](const auto& info) { return info.param.name; });
 
 struct ConsoleEventCase {
     const char* name;

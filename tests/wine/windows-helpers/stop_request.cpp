@@ -1,10 +1,11 @@
 // Stops a running marqueon.exe the ways Windows itself does, for the Wine
 // tests:
 //
-//   stop_request end-session
-//       sends the report window WM_QUERYENDSESSION, then WM_ENDSESSION
-//       (wParam TRUE, lParam ENDSESSION_LOGOFF), as the system does to every
-//       top-level window when the user logs off.
+//   stop_request end-session logoff|shutdown|cancelled
+//       sends the report window WM_QUERYENDSESSION, then WM_ENDSESSION, as
+//       the system does to every top-level window when the user logs off
+//       (lParam ENDSESSION_LOGOFF) or shuts down (lParam 0), or when another
+//       program refused and the session goes on (wParam FALSE).
 //   stop_request ctrl-c MARKER PROGRAM [ARGUMENTS...]
 //   stop_request ctrl-break MARKER PROGRAM [ARGUMENTS...]
 //       starts PROGRAM on a console shared with this helper (for Ctrl+Break
@@ -38,15 +39,17 @@ HWND findReportWindow()
     return nullptr;
 }
 
-int endSession()
+int endSession(const char* how)
 {
+    const bool cancelled = std::strcmp(how, "cancelled") == 0;
+    const LPARAM reason = std::strcmp(how, "shutdown") == 0 ? 0 : ENDSESSION_LOGOFF;
     HWND window = findReportWindow();
     if (window == nullptr) {
         std::fprintf(stderr, "stop_request: no window captioned Untitled\n");
         return helperFailed;
     }
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer) == 0) {
+    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL, 30000, &answer) == 0) {
         std::fprintf(stderr, "stop_request: WM_QUERYENDSESSION went unanswered (error %lu)\n", GetLastError());
         return eventNotSent;
     }
@@ -57,7 +60,7 @@ int endSession()
     // The system ends the process once this is answered; marqueon ends
     // itself first, so the call comes back with the window gone.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &ignored);
+    SendMessageTimeoutW(window, WM_ENDSESSION, cancelled ? FALSE : TRUE, reason, SMTO_NORMAL, 60000, &ignored);
     return 0;
 }
 
@@ -159,8 +162,8 @@ int controlEvent(DWORD event, const char* marker)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "end-session") == 0) {
-        return endSession();
+    if (argc == 3 && std::strcmp(argv[1], "end-session") == 0) {
+        return endSession(argv[2]);
     }
     if (argc >= 4 && std::strcmp(argv[1], "ctrl-c") == 0) {
         return controlEvent(CTRL_C_EVENT, argv[2]);
@@ -168,6 +171,8 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::strcmp(argv[1], "ctrl-break") == 0) {
         return controlEvent(CTRL_BREAK_EVENT, argv[2]);
     }
-    std::fprintf(stderr, "usage: stop_request end-session | ctrl-c|ctrl-break MARKER PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr,
+        "usage: stop_request end-session logoff|shutdown|cancelled | ctrl-c|ctrl-break MARKER PROGRAM "
+        "[ARGUMENTS...]\n");
     return helperFailed;
 }
