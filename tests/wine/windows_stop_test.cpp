@@ -166,4 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Events, WindowsConsoleStop,
     testing::Values(ConsoleEventCase{"CtrlC", "ctrl-c", 130}, ConsoleEventCase{"CtrlBreak", "ctrl-break", 149}),
     [](const auto& info) { return info.param.name; });
 
+// Ctrl+C while the critical-error box waits for its OK: the stop does not
+// wait for somebody to click, and the box goes with the program.
+TEST_F(WindowsStop, CtrlCEndsTheCriticalErrorBoxAtOnce)
+{
+    fs::remove(root_ / "win" / "betabriteusb.dll");
+    const ProcessResult result = test_support::runProcess(wine_test::wineRun(
+        helper(), {"ctrl-c", "window:Critical Error", windowsPath(root_ / "win" / "marqueon.exe"), "Hello"}));
+
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("Critical Error: Cannot find dynamic library file\n", 0), 0u) << result.err;
+    std::istringstream boxes(wine_test::xdotool({"search", "--onlyvisible", "--name", "^Critical Error$"}));
+    std::string box;
+    EXPECT_FALSE(std::getline(boxes, box)) << "the box outlived the program";
+}
+
 } // namespace

@@ -10,8 +10,9 @@
 //   stop_request ctrl-break MARKER PROGRAM [ARGUMENTS...]
 //       starts PROGRAM on a console shared with this helper (for Ctrl+Break
 //       in a process group of its own, the way to aim that event at it),
-//       waits until the file MARKER holds "write", sends the control event
-//       and ends with the program's exit status.
+//       waits until the file MARKER holds "write" (or, for a MARKER of
+//       "window:CAPTION", until a window with that caption is there), sends
+//       the control event and ends with the program's exit status.
 //
 // Diagnostics go to standard error. The helper's own failures end with 100
 // or more, which marqueon never uses; 102 means the event could not be sent.
@@ -89,6 +90,10 @@ std::wstring commandLineFrom(int skippedArguments)
 
 bool markerSays(const char* path, const char* word)
 {
+    const char windowPrefix[] = "window:";
+    if (std::strncmp(path, windowPrefix, sizeof windowPrefix - 1) == 0) {
+        return FindWindowA(nullptr, path + sizeof windowPrefix - 1) != nullptr;
+    }
     std::FILE* marker = std::fopen(path, "rb");
     if (marker == nullptr) {
         return false;
@@ -139,7 +144,7 @@ int controlEvent(DWORD event, const char* marker)
     }
     while (!markerSays(marker, "write")) {
         if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
-            std::fprintf(stderr, "stop_request: the program ended before its first write\n");
+            std::fprintf(stderr, "stop_request: the program ended before the marker showed\n");
             return programEndedEarly;
         }
     }
