@@ -6,17 +6,19 @@ std::string escapeBytes(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
+    appendEscaped(out, bytes);
+    return out;
+}
+
+void appendEscaped(std::string& out, std::string_view bytes)
+{
     constexpr const char* digits = "0123456789ABCDEF";
     std::size_t at = 0;
     while (at < bytes.size()) {
         // Printable runs go across whole.
         std::size_t end = at;
-        while (end < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[end]);
-            if (byte == '\\' || byte < 0x20 || byte >= 0x7F)
-                break;
+        while (end < bytes.size() && passesUnescaped(bytes[end]))
             ++end;
-        }
         out.append(bytes.data() + at, end - at);
         if (end == bytes.size())
             break;
@@ -29,7 +31,6 @@ std::string escapeBytes(std::string_view bytes)
         }
         at = end + 1;
     }
-    return out;
 }
 
 } // namespace signemu

@@ -10,4 +10,14 @@ namespace signemu {
 // control byte ever reaches the user's terminal.
 std::string escapeBytes(std::string_view bytes);
 
+// The same, added to the end of `out`, so a long line is built in one string.
+void appendEscaped(std::string& out, std::string_view bytes);
+
+// True for the bytes that escaping leaves as they are.
+inline bool passesUnescaped(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && byte != '\\';
+}
+
 } // namespace signemu

@@ -7,6 +7,7 @@
 
 #include "byte_escape.h"
 #include "hex_digits.h"
+#include "page_log.h"
 #include "reply_frame.h"
 #include "text_parser.h"
 
@@ -41,28 +42,6 @@ std::optional<int> decimal(std::string_view digits)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// The colours used on a page, in order of first use, for the log line.
-// Colours are compared as values; only the few distinct ones are named.
-std::string coloursOf(const std::vector<TextChar>& chars)
-{
-    std::vector<Colour> used;
-    for (const auto& c : chars) {
-        if (!used.empty() && used.back() == c.colour)
-            continue;
-        bool seen = false;
-        for (const auto& u : used)
-            seen = seen || u == c.colour;
-        if (!seen)
-            used.push_back(c.colour);
-    }
-    if (used.empty())
-        return "no characters";
-    std::string text = used.size() == 1 ? "colour " : "colours ";
-    for (std::size_t i = 0; i < used.size(); ++i)
-        text += (i ? ", " : "") + colourName(used[i]);
-    return text;
 }
 
 char pixelChar(std::uint8_t pixel) { return static_cast<char>('0' + pixel); }
@@ -170,7 +149,7 @@ void CommandRunner::writeText(std::string_view body)
             + std::to_string(file->size) + "; cut to " + std::to_string(file->size) + " bytes");
         data = data.substr(0, file->size);
     }
-    file->data = std::string(data);
+    file->data.assign(data);
     if (data.empty()) {
         file->pages.clear();
         changed(true);
@@ -181,15 +160,31 @@ void CommandRunner::writeText(std::string_view body)
     file->pages = std::move(parsed.pages);
     changed(true);
 
+    // One line per page, each built in one string: a page may be most of 64 KiB.
+    const std::string fileName = label == priorityLabel ? "priority text file 0" : "text file " + one(label);
     const std::size_t count = file->pages.size();
+    std::string line;
     for (std::size_t i = 0; i < count; ++i) {
         const Page& page = file->pages[i];
-        std::string line = label == priorityLabel ? "priority text file 0" : "text file " + one(label);
-        if (count > 1)
-            line += " page " + std::to_string(i + 1) + " of " + std::to_string(count);
-        line += ", " + positionName(page.position) + " line, mode " + modeName(page.mode);
-        line += ", " + coloursOf(page.chars) + ", " + std::to_string(page.chars.size())
-            + " bytes: " + escapeBytes(pageMarkup(page));
+        line.clear();
+        line.reserve(fileName.size() + page.chars.size() + 128);
+        line += fileName;
+        if (count > 1) {
+            line += " page ";
+            line += std::to_string(i + 1);
+            line += " of ";
+            line += std::to_string(count);
+        }
+        line += ", ";
+        line += positionName(page.position);
+        line += " line, mode ";
+        line += modeName(page.mode);
+        line += ", ";
+        appendColourList(line, page.chars);
+        line += ", ";
+        line += std::to_string(page.chars.size());
+        line += " bytes: ";
+        appendEscapedMarkup(line, page.chars);
         log_(line);
     }
     for (const auto& note : parsed.notes)
@@ -230,14 +225,13 @@ void CommandRunner::writeString(std::string_view body)
             + std::to_string(file.size) + "; string emptied");
         return;
     }
-    file.data = std::string(data);
+    file.data.assign(data);
     ParsedText parsed = parseStringData(data);
     file.chars = std::move(parsed.pages.front().chars);
     changed(false);
-    Page shown;
-    shown.chars = file.chars;
-    log_(
-        "string file " + one(label) + ", " + std::to_string(data.size()) + " bytes: " + escapeBytes(pageMarkup(shown)));
+    std::string line = "string file " + one(label) + ", " + std::to_string(data.size()) + " bytes: ";
+    appendEscapedMarkup(line, file.chars);
+    log_(line);
     for (const auto& note : parsed.notes)
         log_("  string " + one(label) + ": " + note);
 }

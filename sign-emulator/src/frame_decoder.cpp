@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "byte_escape.h"
+#include "byte_runs.h"
 #include "hex_digits.h"
 
 namespace signemu {
@@ -32,6 +33,16 @@ std::string hex4(unsigned value)
 
 std::string one(char c) { return escapeBytes(std::string_view(&c, 1)); }
 
+// The first framing byte (SOH, STX, ETX or EOT) at or after `from`, or
+// bytes.size(). NUL, the only byte below them, is data inside a command.
+std::size_t nextFramingByte(std::string_view bytes, std::size_t from)
+{
+    std::size_t at = firstByteBelow(bytes, from, eot + 1);
+    while (at < bytes.size() && bytes[at] == nul)
+        at = firstByteBelow(bytes, at + 1, eot + 1);
+    return at;
+}
+
 } // namespace
 
 FrameDecoder::FrameDecoder(SignMemory& memory, Log log, unsigned ownAddress)
@@ -47,16 +58,9 @@ void FrameDecoder::feed(std::string_view bytes)
             // Inside a command most bytes are plain data: take the whole run
             // up to the next framing byte at once.
             const std::size_t room = maxCommand - command_.size();
-            const std::size_t limit = at + std::min(room, bytes.size() - at);
-            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-            std::size_t end = at;
-            unsigned sum = 0;
-            // Framing bytes are SOH..EOT, 1 to 4: one unsigned comparison each.
-            while (end<limit&& static_cast<unsigned char>(data[end] - 1)> 3)
-                sum += data[end++];
+            const std::size_t end = nextFramingByte(bytes.substr(0, at + std::min(room, bytes.size() - at)), at);
             if (end > at) {
                 command_.append(bytes.data() + at, end - at);
-                sum_ += sum;
                 at = end;
                 continue;
             }
@@ -111,7 +115,6 @@ void FrameDecoder::onByte(char byte)
             execute(command_);
             beginCommand();
         } else if (byte == etx) {
-            sum_ += static_cast<unsigned char>(byte);
             checksumDigits_.clear();
             state_ = State::checksum;
         } else if (byte == eot) {
@@ -123,7 +126,6 @@ void FrameDecoder::onByte(char byte)
             state_ = State::skipToEot;
         } else {
             command_ += byte;
-            sum_ += static_cast<unsigned char>(byte);
         }
         return;
     case State::checksum:
@@ -172,7 +174,6 @@ void FrameDecoder::startFrame()
 void FrameDecoder::beginCommand()
 {
     command_.clear();
-    sum_ = static_cast<unsigned char>(stx);
     state_ = State::command;
 }
 
@@ -220,7 +221,11 @@ void FrameDecoder::checkAddress()
 void FrameDecoder::verifyChecksum()
 {
     const auto given = parseHex(checksumDigits_);
-    const unsigned expected = sum_ & 0xFFFFu;
+    // The sum runs from the STX to the ETX, both included.
+    unsigned sum = static_cast<unsigned char>(stx) + static_cast<unsigned char>(etx);
+    for (const char byte : command_)
+        sum += static_cast<unsigned char>(byte);
+    const unsigned expected = sum & 0xFFFFu;
     if (given && *given == expected) {
         execute(command_);
     } else {

@@ -59,7 +59,6 @@ private:
     std::string address_;
     std::string command_;
     std::string checksumDigits_;
-    unsigned sum_ = 0;
     std::size_t strayBytes_ = 0;
     unsigned long framesCompleted_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "text_parser.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "byte_escape.h"
+#include "byte_runs.h"
 #include "hex_digits.h"
+#include "plain_chars.h"
 
 namespace signemu {
 namespace {
@@ -34,6 +37,8 @@ constexpr char spacingCode = 0x1E;
 constexpr char namedPictureCode = 0x1F;
 constexpr std::size_t namedPictureArgs = 14;
 constexpr std::size_t maxNotes = 16;
+
+constexpr unsigned char firstPrintable = 0x20;
 
 bool knownPosition(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
 
@@ -75,20 +80,12 @@ private:
     {
         const char c = data_[at_];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20) {
-            // A run of plain characters in one colour, taken in one go; in
-            // locals, as stores through char pointers may alias any member.
+        if (byte >= firstPrintable) {
+            // A run of plain characters in one look, added in one pass.
+            const std::size_t end = firstByteBelow(data_, at_ + 1, firstPrintable);
+            const TextChar look{' ', colour_, Insert::none, flash_, colourGiven_};
             auto& chars = result_.pages.back().chars;
-            const char* const text = data_.data();
-            const std::size_t size = data_.size();
-            std::size_t end = at_ + 1;
-            while (end < size && static_cast<unsigned char>(text[end]) >= 0x20)
-                ++end;
-            const std::size_t first = chars.size();
-            chars.resize(first + (end - at_), TextChar{' ', colour_, Insert::none, flash_, colourGiven_});
-            TextChar* out = chars.data() + first;
-            for (std::size_t i = at_; i < end; ++i, ++out)
-                out->ch = text[i];
+            chars.insert(chars.end(), PlainChars(data_.data() + at_, look), PlainChars(data_.data() + end, look));
             at_ = end;
             return;
         }
