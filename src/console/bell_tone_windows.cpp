@@ -4,17 +4,16 @@
 
 #include <mmsystem.h>
 
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <vector>
+
+#include "console/bell_tone_samples.h"
 
 namespace console {
 
 namespace {
 
 constexpr DWORD sampleRate = 44100;
-constexpr double amplitude = 0.3 * 32767.0;
 
 HWAVEOUT device = nullptr;
 WAVEHDR header{};
@@ -38,11 +37,7 @@ bool BellTone::open()
         }
         // The whole tone, generated once: a sine with no click at its ends
         // beyond what a bell would make.
-        samples.resize(static_cast<std::size_t>(std::lround(seconds * sampleRate)));
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const double time = static_cast<double>(i) / sampleRate;
-            samples[i] = static_cast<std::int16_t>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * time));
-        }
+        samples = bellToneSamples(static_cast<int>(sampleRate));
         header.lpData = reinterpret_cast<LPSTR>(samples.data());
         header.dwBufferLength = static_cast<DWORD>(samples.size() * sizeof(std::int16_t));
         if (waveOutPrepareHeader(device, &header, sizeof header) != MMSYSERR_NOERROR) {

@@ -80,22 +80,24 @@ public:
         SDL_Flip(surface_);
     }
 
-    bool waitEvent(WindowEvent& event, int timeoutMs) override
+    void waitEvents(int timeoutMs, const std::function<void(const WindowEvent&)>& handle) override
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             // Drawing and other calls read the window's connection too, so
             // events may already be queued: take those before sleeping.
+            WindowEvent event;
             if (takeEvent(event)) {
-                return true;
+                handle(event);
+                return;
             }
             if (woken()) {
-                return false;
+                return;
             }
             const auto left
                 = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0) {
-                return false;
+                return;
             }
             pollfd watched[2] = {{wakePipe_[0], POLLIN, 0}, {eventDescriptor_, POLLIN, 0}};
             const int sleep

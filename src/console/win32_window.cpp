@@ -1,5 +1,7 @@
 #include "console/win32_window.h"
 
+#include <string>
+
 #include "console/cga_palette.h"
 #include "console/text_screen_renderer.h"
 
@@ -8,7 +10,6 @@ namespace console {
 namespace {
 
 constexpr const wchar_t* className = L"MarqueonReport";
-constexpr const wchar_t* caption = L"Untitled";
 constexpr DWORD windowedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // A 32-bit DIB pixel is blue, green, red, unused in memory: 0x00RRGGBB.
@@ -24,11 +25,45 @@ PixelPalette dibPalette()
 
 bool keyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
+std::wstring wideFromAnsi(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    wide.resize(static_cast<std::size_t>(length - 1));
+    return wide;
+}
+
+WindowEvent keyEvent(KeyCommand command) { return WindowEvent{WindowEvent::Kind::key, command}; }
+
 } // namespace
 
-Win32Window::Win32Window(EventHandler onEvent)
-    : onEvent_(std::move(onEvent)), pixels_(static_cast<std::size_t>(screenPixelWidth * screenPixelHeight), 0)
+Win32Window::Win32Window()
+    // Auto-reset: a wait that sees it clears it, and a wake() before the
+    // wait still ends the next one.
+    : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      pixels_(static_cast<std::size_t>(screenPixelWidth * screenPixelHeight), 0)
 {
+}
+
+Win32Window::~Win32Window()
+{
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+    if (wakeEvent_ != nullptr) {
+        CloseHandle(wakeEvent_);
+    }
+}
+
+bool Win32Window::open(const char* caption, int width, int height)
+{
+    if (window_ != nullptr) {
+        return true;
+    }
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProcedure;
@@ -39,17 +74,11 @@ Win32Window::Win32Window(EventHandler onEvent)
     RegisterClassW(&windowClass);
 
     // The client area, not the whole window, is 640x400.
-    RECT rect{0, 0, screenPixelWidth, screenPixelHeight};
+    RECT rect{0, 0, width, height};
     AdjustWindowRect(&rect, windowedStyle, FALSE);
-    window_ = CreateWindowExW(0, className, caption, windowedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = CreateWindowExW(0, className, wideFromAnsi(caption).c_str(), windowedStyle, CW_USEDEFAULT, CW_USEDEFAULT,
         rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, this);
-}
-
-Win32Window::~Win32Window()
-{
-    if (window_ != nullptr) {
-        DestroyWindow(window_);
-    }
+    return window_ != nullptr;
 }
 
 LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -65,26 +94,42 @@ LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM 
     return self->handle(message, wParam, lParam);
 }
 
+void Win32Window::report(const WindowEvent& event)
+{
+    if (handler_ != nullptr) {
+        (*handler_)(event);
+    } else {
+        waiting_.push_back(event);
+    }
+}
+
 LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CLOSE:
-        onEvent_(Win32WindowEvent::closeRequested);
+        report(WindowEvent{WindowEvent::Kind::closeRequested});
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
+        // The system ends the process once this is answered, so the loop
+        // acts on it before this returns.
         if (wParam != FALSE) {
-            onEvent_(Win32WindowEvent::sessionEnding);
+            report(WindowEvent{WindowEvent::Kind::sessionEnding});
         }
         return 0;
     case WM_PAINT: {
+        // The picture last presented goes up at once; the loop draws anew.
         PAINTSTRUCT paintInfo;
         HDC context = BeginPaint(window_, &paintInfo);
         paint(context);
         EndPaint(window_, &paintInfo);
+        report(WindowEvent{WindowEvent::Kind::exposed});
         return 0;
     }
+    case WM_SIZE:
+        report(WindowEvent{WindowEvent::Kind::exposed});
+        return 0;
     case WM_ERASEBKGND:
         return 1; // paint() covers every pixel
     case WM_KEYDOWN:
@@ -93,19 +138,19 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const bool alt = (lParam & (1L << 29)) != 0;
         switch (wParam) {
         case VK_CANCEL: // Ctrl+Pause arrives as Break
-            onEvent_(Win32WindowEvent::breakRun);
+            report(keyEvent(KeyCommand::breakRun));
             return 0;
         case VK_PAUSE:
-            onEvent_(ctrl ? Win32WindowEvent::breakRun : Win32WindowEvent::pauseRun);
+            report(keyEvent(ctrl ? KeyCommand::breakRun : KeyCommand::pauseRun));
             return 0;
         case VK_SCROLL:
-            onEvent_(ctrl ? Win32WindowEvent::breakRun : Win32WindowEvent::otherKey);
+            report(keyEvent(ctrl ? KeyCommand::breakRun : KeyCommand::otherKey));
             return 0;
         case VK_NUMLOCK:
-            onEvent_(ctrl ? Win32WindowEvent::pauseRun : Win32WindowEvent::otherKey);
+            report(keyEvent(ctrl ? KeyCommand::pauseRun : KeyCommand::otherKey));
             return 0;
         case VK_RETURN:
-            onEvent_(alt ? Win32WindowEvent::toggleFullScreen : Win32WindowEvent::otherKey);
+            report(keyEvent(alt ? KeyCommand::toggleFullScreen : KeyCommand::otherKey));
             return 0;
         case VK_SHIFT:
         case VK_CONTROL:
@@ -115,9 +160,10 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         case VK_CAPITAL:
             // Held on the way to Ctrl+Scroll Lock and the like; not the key
             // that ends a pause.
+            report(keyEvent(KeyCommand::modifierOnly));
             return 0;
         default:
-            onEvent_(Win32WindowEvent::otherKey);
+            report(keyEvent(KeyCommand::otherKey));
             return 0;
         }
     }
@@ -164,7 +210,7 @@ void Win32Window::paint(HDC context)
         &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-void Win32Window::draw(const TextScreen& screen)
+void Win32Window::present(const TextScreen& screen)
 {
     if (window_ == nullptr) {
         return;
@@ -182,7 +228,7 @@ void Win32Window::draw(const TextScreen& screen)
     ValidateRect(window_, nullptr);
 }
 
-void Win32Window::handleMessages()
+void Win32Window::dispatchWaitingMessages()
 {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
@@ -191,8 +237,36 @@ void Win32Window::handleMessages()
     }
 }
 
+void Win32Window::waitEvents(int timeoutMs, const std::function<void(const WindowEvent&)>& handle)
+{
+    handler_ = &handle;
+    // What came while no wait was under way (a resize while going full
+    // screen) is handed over first.
+    std::vector<WindowEvent> earlier;
+    earlier.swap(waiting_);
+    for (const WindowEvent& event : earlier) {
+        handle(event);
+    }
+    // Messages seen by an earlier call but not yet taken count as input too,
+    // so a key already queued never waits out the timeout.
+    MsgWaitForMultipleObjectsEx(
+        1, &wakeEvent_, earlier.empty() ? static_cast<DWORD>(timeoutMs) : 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    dispatchWaitingMessages();
+    handler_ = nullptr;
+}
+
+void Win32Window::wake()
+{
+    if (wakeEvent_ != nullptr) {
+        SetEvent(wakeEvent_);
+    }
+}
+
 void Win32Window::toggleFullScreen()
 {
+    if (window_ == nullptr) {
+        return;
+    }
     if (!fullScreen_) {
         // The whole monitor the window is on, without frame or caption.
         MONITORINFO monitor{};
@@ -214,6 +288,14 @@ void Win32Window::toggleFullScreen()
         fullScreen_ = false;
     }
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+WindowBackend* windowBackend()
+{
+    // Never destroyed: the process ends with the window still up, and the
+    // window belongs to the thread that opened it.
+    static Win32Window* const window = new Win32Window();
+    return window;
 }
 
 } // namespace console

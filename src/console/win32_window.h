@@ -6,52 +6,48 @@
 #include <functional>
 #include <vector>
 
+#include "console/bell_tone.h"
 #include "console/text_screen.h"
+#include "console/window_backend.h"
 
 namespace console {
 
-// What a key press or a window message asks of the report window on Windows.
-enum class Win32WindowEvent {
-    closeRequested,   // the close button
-    sessionEnding,    // log-off or shut-down (WM_ENDSESSION)
-    breakRun,         // Break (Ctrl+Pause) or Ctrl+Scroll Lock
-    pauseRun,         // Pause or Ctrl+Num Lock
-    toggleFullScreen, // Alt+Enter
-    otherKey,         // any other key but a modifier on its own
-};
-
-// The 640x400 report window as a plain Win32 window, drawn from the text
-// screen through the same renderer and glyphs as the Linux window: a 32-bit
-// top-down DIB, blitted with StretchDIBits.
-class Win32Window {
+// The report window on Windows: a plain Win32 window, drawn from the text
+// screen through the same renderer and glyphs as the Linux window (a 32-bit
+// top-down DIB, blitted with StretchDIBits), and the bell through waveOut.
+// Its messages are read on the thread that opened it; wake() sets an event
+// that thread's wait also watches.
+class Win32Window final : public WindowBackend {
 public:
-    using EventHandler = std::function<void(Win32WindowEvent)>;
+    Win32Window();
+    ~Win32Window() override;
 
-    explicit Win32Window(EventHandler onEvent);
-    ~Win32Window();
-    Win32Window(const Win32Window&) = delete;
-    Win32Window& operator=(const Win32Window&) = delete;
-
-    // Renders the screen into the window's picture and shows it; the first
-    // draw shows the window.
-    void draw(const TextScreen& screen);
-    // Handles every message waiting for the window, calling the handler.
-    void handleMessages();
-    void toggleFullScreen();
-    bool isOpen() const { return window_ != nullptr; }
+    bool windowCanBeSeen() override { return true; }
+    bool open(const char* caption, int width, int height) override;
+    void present(const TextScreen& screen) override;
+    void waitEvents(int timeoutMs, const std::function<void(const WindowEvent&)>& handle) override;
+    void wake() override;
+    void toggleFullScreen() override;
+    void startBell() override { bell_.start(); }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void report(const WindowEvent& event);
+    void dispatchWaitingMessages();
     void paint(HDC context);
 
     HWND window_ = nullptr;
-    EventHandler onEvent_;
+    HANDLE wakeEvent_ = nullptr;
+    // Set while waitEvents() runs; events that come outside it wait here.
+    const std::function<void(const WindowEvent&)>* handler_ = nullptr;
+    std::vector<WindowEvent> waiting_;
     std::vector<std::uint32_t> pixels_;
     bool shown_ = false;
     bool fullScreen_ = false;
     RECT windowedRect_{};
     LONG_PTR windowedStyle_ = 0;
+    BellTone bell_;
 };
 
 } // namespace console

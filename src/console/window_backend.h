@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "console/key_command.h"
 #include "console/text_screen.h"
 
@@ -11,6 +13,7 @@ struct WindowEvent {
         closeRequested, // the window's close button
         exposed,        // part of the window must be drawn again
         key,            // a key press, already read as a command
+        sessionEnding,  // the user logs off or the machine shuts down (Windows)
     };
     Kind kind = Kind::exposed;
     KeyCommand key = KeyCommand::otherKey;
@@ -36,11 +39,15 @@ public:
     virtual bool open(const char* caption, int width, int height) = 0;
     // Draws every cell of the screen and shows the result.
     virtual void present(const TextScreen& screen) = 0;
-    // Waits up to timeoutMs for the window's next event and returns true
-    // with it; returns false when the time is up or wake() was called. A
-    // timeout of 0 only takes an event already waiting.
-    virtual bool waitEvent(WindowEvent& event, int timeoutMs) = 0;
-    // Ends a waitEvent() now or the next one at once. Safe from any thread.
+    // Waits up to timeoutMs for the window's events and hands each one to
+    // `handle` as it is taken, on this thread, then returns; also returns
+    // when the time is up or wake() was called. A timeout of 0 only takes
+    // events already waiting. Events are handed over rather than returned
+    // because the window system may be waiting for the answer: Windows may
+    // end the process as soon as its session-end message is answered, so
+    // the loop must have acted on sessionEnding before `handle` returns.
+    virtual void waitEvents(int timeoutMs, const std::function<void(const WindowEvent&)>& handle) = 0;
+    // Ends a waitEvents() now or the next one at once. Safe from any thread.
     virtual void wake() = 0;
     // Full screen and back; stays as it is when the other mode cannot be had.
     virtual void toggleFullScreen() = 0;
@@ -49,7 +56,8 @@ public:
     virtual void startBell() = 0;
 };
 
-// The window system's backend, loaded on first use; nullptr when it cannot
+// The window system's backend: on Linux the SDL module, loaded on first use;
+// on Windows the Win32 window built into the program. nullptr when it cannot
 // be had (its module is missing or broken). The same one on every call.
 WindowBackend* windowBackend();
 

@@ -1,16 +1,21 @@
 #include "console/window_console.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "common/exit_status.h"
 #include "console/terminal_console.h"
+#include "console/terminal_rendering.h"
 #include "console/text_screen_renderer.h"
 #include "console/window_backend.h"
 #include "console/window_report_console.h"
+#include "console/window_report_copy.h"
 #include "platform/display_loss.h"
 #include "platform/process_end.h"
 
@@ -27,6 +32,26 @@ constexpr milliseconds redrawInterval{16};
 // With nothing to do the loop still looks at the end request this often, in
 // case a wake-up could not be delivered.
 constexpr int idleWaitMs = 500;
+
+// The report in the window and on standard output too, in the terminal's
+// form, where the system copies it there (see window_report_copy.h).
+class WindowAndOutput final : public ReportConsole {
+public:
+    explicit WindowAndOutput(console::WindowReportConsole& window) : window_(window) {}
+
+    void writeLine(const ByteString& line) override
+    {
+        const std::string text = renderLineForTerminal(line);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        window_.writeLine(line);
+    }
+    bool stopRequested() override { return window_.stopRequested(); }
+    [[noreturn]] void endRun(int exitStatus) override { window_.endRun(exitStatus); }
+
+private:
+    console::WindowReportConsole& window_;
+};
 
 // The window's thread: sleeps until the window has an event or the run
 // changed the screen or asked to end, draws what changed, answers keys.
@@ -77,10 +102,7 @@ public:
             if (requests_.end.load()) {
                 shutDown();
             }
-            WindowEvent event;
-            if (window_.waitEvent(event, waitMs())) {
-                handleEvent(event);
-            }
+            window_.waitEvents(waitMs(), [this](const WindowEvent& event) { handleEvent(event); });
             if (requests_.end.load()) {
                 shutDown();
             }
@@ -136,6 +158,12 @@ private:
     {
         switch (event.kind) {
         case WindowEvent::Kind::closeRequested:
+            shutDown();
+        case WindowEvent::Kind::sessionEnding:
+            // The system may end the process once this event is answered:
+            // the library call under way finishes and the run ends here, as
+            // for a terminate signal.
+            requests_.raiseBySignal(SIGTERM);
             shutDown();
         case WindowEvent::Kind::exposed:
             redrawNeeded_ = true;
@@ -207,12 +235,15 @@ void runInWindowConsole(RunRequests& requests, const std::function<void(ReportCo
         runInTerminalConsole(requests, mainSequence);
     }
     console::WindowReportConsole report(requests, *window);
-    WindowLoop loop(requests, report, *window, [&report, &mainSequence] {
-        std::thread worker([&report, &mainSequence] {
-            mainSequence(report);
+    WindowAndOutput reportAndOutput(report);
+    ReportConsole& console = console::windowReportCopiedToOutput() ? static_cast<ReportConsole&>(reportAndOutput)
+                                                                   : static_cast<ReportConsole&>(report);
+    WindowLoop loop(requests, report, *window, [&console, &mainSequence] {
+        std::thread worker([&console, &mainSequence] {
+            mainSequence(console);
             // The main sequence always ends through endRun; returning counts
             // as a finished run.
-            report.endRun(exit_status::sent);
+            console.endRun(exit_status::sent);
         });
         // Never joined: the process ends while the worker is parked in endRun.
         worker.detach();
