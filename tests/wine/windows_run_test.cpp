@@ -349,7 +349,7 @@ protected:
     static std::string reportWindowOf(const test_support::Process& process)
     {
         std::istringstream found(wine_test::xdotool(
-            {"search", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
+            {"search", "--all", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
         std::string window;
         std::getline(found, window);
         return window;
