@@ -53,6 +53,11 @@ BOOL WINAPI onControlEvent(DWORD event)
 void raiseStopOnSignals(StopSignalHandler handler)
 {
     stopHandler.store(handler);
+    // A desktop program gets no console of its own. Started from one (a
+    // command prompt, a batch file waiting for it), it joins that console,
+    // so that Ctrl+C, Ctrl+Break and the console closing reach it as they
+    // reach a console program. Its standard streams stay as they were given.
+    AttachConsole(ATTACH_PARENT_PROCESS);
     // Called on a thread of the system's own, at any moment; it only stores
     // lock-free atomics, as a POSIX signal handler would.
     SetConsoleCtrlHandler(onControlEvent, TRUE);

@@ -122,7 +122,7 @@ protected:
     {
         for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
             std::istringstream found(wine_test::xdotool(
-                {"search", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
+                {"search", "--all", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
             std::string window;
             if (std::getline(found, window) && !window.empty()) {
                 return window;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -189,16 +190,42 @@ struct MissingCase {
     const char* message;
 };
 
-// A missing library or entry point shows the critical-error box on screen;
-// once it is answered the program ends with status 2, having reported
-// nothing and called nothing. The cases run one after the other: the box is
-// system-modal, and two of them at once would wait on each other.
-//
-// Disabled for now: since the report window opens before the box, the first
-// box of a run of this test under Wine takes neither Return nor a close
-// request (the later ones do), and the program waits for it until the test
-// gives up. To be found before it is enabled again.
-TEST_F(WindowsRun, DISABLED_MissingLibraryOrEntryPointShowsTheBoxThenEnds)
+// The first visible window of that process with that caption, or "".
+// (xdotool's search matches any one of its conditions unless told --all.)
+std::string visibleWindowOf(int pid, const std::string& caption)
+{
+    std::istringstream found(wine_test::xdotool(
+        {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + caption + "$"}));
+    std::string window;
+    std::getline(found, window);
+    return window;
+}
+
+// The screen's top-level windows, the topmost first.
+std::vector<std::string> stackingOrder()
+{
+    test_support::ProcessOptions options;
+    options.arguments = {"/usr/bin/xwininfo", "-root", "-children"};
+    options.environment["DISPLAY"] = wine_test::session().display;
+    std::istringstream listing(test_support::runProcess(options).out);
+    std::vector<std::string> windows;
+    std::string line;
+    while (std::getline(listing, line)) {
+        std::istringstream words(line);
+        std::string id;
+        if (words >> id && id.rfind("0x", 0) == 0) {
+            windows.push_back(std::to_string(std::stoul(id, nullptr, 16)));
+        }
+    }
+    return windows;
+}
+
+// A missing library or entry point shows the critical-error box on screen,
+// above the report window; once it is answered the program ends with status
+// 2, having reported nothing and called nothing. The cases run one after the
+// other: the box is system-modal, and two of them at once would wait on each
+// other.
+TEST_F(WindowsRun, MissingLibraryOrEntryPointShowsTheBoxThenEnds)
 {
     const MissingCase cases[] = {{"NoLibrary", nullptr, "Cannot find dynamic library file"},
         {"NoOpen", "without_open", "Sub/Function does not exist in dynamic library"},
@@ -213,43 +240,36 @@ TEST_F(WindowsRun, DISABLED_MissingLibraryOrEntryPointShowsTheBoxThenEnds)
         }
         test_support::Process process(windowsOptions({"Hello"}));
 
-        const std::vector<std::string> findBox
-            = {"search", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Critical Error$"};
-        auto boxOnScreen = [&findBox] {
-            std::istringstream found(wine_test::xdotool(findBox));
-            std::string window;
-            std::getline(found, window);
-            return window;
-        };
         std::string box;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((box = boxOnScreen()).empty() && std::chrono::steady_clock::now() < deadline) {
+        while ((box = visibleWindowOf(process.pid(), "Critical Error")).empty() && !processEnded(process.pid())
+            && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         ASSERT_FALSE(box.empty()) << "no Critical Error box appeared";
-        // Seen on screen, it is given a moment before the answer, as a person
-        // would take one.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        // Answered as a user would: Return on its OK button, or failing that
-        // its close button as a window manager passes it on. A request that
-        // comes while the box is still being set up is lost, so they are
-        // repeated until the program has ended.
-        test_support::ProcessOptions close;
-        close.arguments = {SEND_CLOSE_REQUEST, box};
-        close.environment["DISPLAY"] = wine_test::session().display;
-        for (int attempt = 0; attempt < 20 && !processEnded(process.pid()); ++attempt) {
-            wine_test::xdotool({"windowfocus", box});
-            wine_test::xdotool({"key", "--window", box, "Return"});
-            if (!processEnded(process.pid())) {
-                test_support::runProcess(close);
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string report = visibleWindowOf(process.pid(), "Untitled");
+        ASSERT_FALSE(report.empty()) << "no report window under the box";
+        const std::vector<std::string> stack = stackingOrder();
+        const auto boxAt = std::find(stack.begin(), stack.end(), box);
+        EXPECT_LT(boxAt, std::find(stack.begin(), stack.end(), report)) << "the box is not above the report window";
+
+        // Answered as a user would: the box has the keyboard (as a window
+        // manager gives it a new window; there is none here) and Return is
+        // pressed on it, through the X server's input as a keyboard would.
+        wine_test::xdotool({"windowfocus", "--sync", box, "key", "Return"});
+        const auto pressed = std::chrono::steady_clock::now();
+        while (!processEnded(process.pid()) && std::chrono::steady_clock::now() - pressed < std::chrono::seconds(30)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        EXPECT_TRUE(processEnded(process.pid())) << "Return did not answer the box";
         const ProcessResult result = process.wait();
 
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, std::string("Critical Error: ") + missing.message + "\n");
+        // The error's own line first; the advice on what to do follows.
+        const std::string errorLine = std::string("Critical Error: ") + missing.message + "\n";
+        EXPECT_EQ(result.err.substr(0, errorLine.size()), errorLine) << result.err;
+        EXPECT_EQ(result.err.substr(errorLine.size(), 10), "marqueon: ") << result.err;
         EXPECT_FALSE(fs::exists(windowsLog()));
     }
 }
@@ -329,7 +349,7 @@ protected:
     static std::string reportWindowOf(const test_support::Process& process)
     {
         std::istringstream found(wine_test::xdotool(
-            {"search", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
+            {"search", "--all", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name", "^Untitled$"}));
         std::string window;
         std::getline(found, window);
         return window;

@@ -64,7 +64,10 @@ test_support::ProcessOptions wineRun(const std::filesystem::path& program, const
     options.environment["DISPLAY"] = session().display;
     options.environment["WAYLAND_DISPLAY"] = std::nullopt;
     options.environment["WINEPREFIX"] = session().prefix;
-    options.environment["WINEDEBUG"] = "-all";
+    // Wine's own traces for a look at a failing test, e.g.
+    // WINE_TEST_WINEDEBUG=+msgbox,+win,+event (they end up in standard error).
+    const char* traces = std::getenv("WINE_TEST_WINEDEBUG");
+    options.environment["WINEDEBUG"] = traces != nullptr ? traces : "-all";
     options.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
     options.workingDirectory = std::filesystem::temp_directory_path().string();
     // A program start under Wine takes seconds on a loaded machine.
