@@ -11,7 +11,13 @@
 class ByteString {
 public:
     ByteString() = default;
-    explicit ByteString(std::string_view text) { append(text); }
+    // Built in place rather than appended to an empty vector: a range insert
+    // into an empty vector trips a false -Wstringop-overflow in GCC 12 at -O3.
+    explicit ByteString(std::string_view text)
+        : bytes_(reinterpret_cast<const std::uint8_t*>(text.data()),
+            reinterpret_cast<const std::uint8_t*>(text.data()) + text.size())
+    {
+    }
     ByteString(std::size_t count, std::uint8_t byte) : bytes_(count, byte) {}
 
     ByteString& append(const ByteString& other) { return appendBytes(other.bytes_.data(), other.bytes_.size()); }
