@@ -11,8 +11,10 @@ SignMemory SignMemory::powerOn()
     file.label = 'A';
     file.size = powerOnFileASize;
     memory.files.emplace(file.label, file);
-    memory.sequence.labels = "A";
-    memory.fileOrder = "A";
+    // Moved in whole: assigning a literal here trips a false -Wrestrict in
+    // GCC 12 at -O3.
+    memory.sequence.labels = std::string(1, file.label);
+    memory.fileOrder = std::string(1, file.label);
     return memory;
 }
 
