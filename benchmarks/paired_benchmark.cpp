@@ -398,8 +398,10 @@ void emulatorWindow(int runs)
     printRow("threads", median(threads), median(floorThreads), "", "1 drawing thread");
     printRow("resident memory", median(rss), median(floorRss), "MB", "< 20 MB");
 
-    // Decoding while the window is up, against the same emulator headless.
-    const std::string stream = senderStream(16u << 20);
+    // Decoding while the window is up, against the same emulator headless: a
+    // stream long enough (about 0.2 s) that the drawing it costs at the frame
+    // rate is measured, not the one picture drawn on the way out.
+    const std::string stream = senderStream(64u << 20);
     std::vector<Throughput> withWindow, headlessRate;
     for (int i = 0; i < runs; ++i) {
         withWindow.push_back(streamThrough(
