@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "hex_text.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
+using test_support::hexOf;
 using test_support::Process;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
@@ -26,17 +28,6 @@ const std::string memoryFrameHex = "0000000000015A303002452441415530374430464646
 const std::string textFrameHead = "0000000000015A3030024141"
                                   "1B2061"
                                   "1C5A343046464646";
-
-std::string hexOf(std::string_view text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char byte : text) {
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 0x0F]);
-    }
-    return out;
-}
 
 std::string writeOf(std::string_view frameHex)
 {

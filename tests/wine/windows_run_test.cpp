@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console/text_screen.h"
+#include "hex_text.h"
 #include "link/sign_library.h"
 #include "process.h"
 #include "run/main_sequence.h"
@@ -18,6 +19,7 @@
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
+using test_support::hexOf;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using wine_test::windowsPath;
@@ -38,17 +40,6 @@ bool processEnded(int pid)
     const std::string stat = contentOf("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t nameEnd = stat.rfind(')');
     return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() || stat[nameEnd + 2] == 'Z';
-}
-
-std::string hexOf(std::string_view text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char byte : text) {
-        out.push_back(digits[byte >> 4]);
-        out.push_back(digits[byte & 0x0F]);
-    }
-    return out;
 }
 
 // A folder of its own for each test: the Windows program in win/, the Linux
