@@ -126,7 +126,10 @@ std::string Sign::plugIn()
 }
 
 // What the kernel does when a device re-enumerates: a "remove" event for the old device,
-// then an "add" event for the new one at the same place in sysfs.
+// then an "add" event for the new one at the same place in sysfs. umockdev sends the "add"
+// itself when a device is added, but nothing on removal; the "remove" is built from the
+// sysfs entry, so it goes out before the entry does. Both are sent before the reset returns;
+// libusb's event thread takes them in a few milliseconds later.
 void Sign::reenumerate()
 {
     const std::string device = "/sys" + sysPath();
@@ -145,9 +148,7 @@ void Sign::reenumerate()
     if (!failure.empty()) {
         std::fprintf(stderr, "mock sign: %s\n", failure.c_str());
         gone_ = true;
-        return;
     }
-    umockdev_testbed_uevent(testbed_, device.c_str(), "add");
 }
 
 std::string Sign::node() const
