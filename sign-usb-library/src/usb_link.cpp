@@ -323,7 +323,8 @@ bool UsbLink::reopenAfterReset()
             }
             handle_ = handle;
             if (takeOver(device)) {
-                tellReason("the sign came back at " + node_ + " after the reset; sending the frame once more");
+                tellReason("the sign came back at " + node_ + " after the reset (it was at " + oldNode
+                    + "); sending the frame once more");
                 libusb_free_device_list(list, 1);
                 return true;
             }

@@ -52,55 +52,112 @@ constexpr std::uint8_t serialIndex = 3;
 Sign::Sign(UMockdevTestbed* testbed, const SignDescription& description)
     : description_(description), testbed_(testbed), boundDriver_(description.kernelDriver)
 {
-    char sysPath[96];
-    std::snprintf(sysPath, sizeof(sysPath), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d", description.bus,
-        description.bus, description.port ? description.port : description.address);
-    char numbers[64];
-    std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description.bus, description.address);
-    char ids[96];
-    std::snprintf(ids, sizeof(ids), "A: idVendor=%04x\nA: idProduct=%04x\nE: PRODUCT=%x/%x/100\n", description.vendor,
-        description.product, description.vendor, description.product);
-
-    std::string nodeName = node().substr(std::strlen("/dev/"));
-    std::string record = std::string("P: ") + sysPath + "\n" + "N: " + nodeName + "\n" + "E: DEVNAME=" + node()
-        + "\n"
-          "E: SUBSYSTEM=usb\n"
-          "E: DEVTYPE=usb_device\n"
-          "E: DRIVER=usb\n"
-        + numbers + ids + "A: busnum=" + std::to_string(description.bus) + "\n"
-        + "A: devnum=" + std::to_string(description.address) + "\n"
-        + "A: bConfigurationValue=1\n"
-          "A: bNumConfigurations=1\n"
-          "A: bNumInterfaces= 1\n"
-          "A: speed=12\n"
-          "A: serial="
-        + description.serial + "\n" + "H: descriptors=" + hex(descriptors()) + "\n";
-    GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
-        std::string message = error ? error->message : "?";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot add the emulated sign: " + message);
-    }
-    handler_ = umockdev_ioctl_base_new();
-    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&Sign::onIoctl), this);
-    if (!umockdev_testbed_attach_ioctl(testbed_, node().c_str(), handler_, &error)) {
-        std::string message = error ? error->message : "?";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot attach the emulated sign's ioctl handler: " + message);
-    }
+    // The port keeps its number when the sign comes back with another address.
+    if (description_.port == 0)
+        description_.port = description_.address;
+    std::string failure = plugIn();
+    if (!failure.empty())
+        throw std::runtime_error(failure);
 }
 
 Sign::~Sign()
 {
-    umockdev_testbed_detach_ioctl(testbed_, node().c_str(), nullptr);
-    g_object_unref(handler_);
+    for (auto& node : nodes_) {
+        umockdev_testbed_detach_ioctl(testbed_, node->path.c_str(), nullptr);
+        g_object_unref(node->handler);
+    }
     for (Urb& urb : done_)
         g_object_unref(urb.data);
     for (Urb& urb : pending_)
         g_object_unref(urb.data);
 }
 
+std::string Sign::sysPath() const
+{
+    char path[96];
+    std::snprintf(path, sizeof(path), "/devices/pci0000:00/0000:00:14.0/usb%d/%d-%d", description_.bus,
+        description_.bus, description_.port);
+    return path;
+}
+
+// Puts the sign's sysfs entry and node in the testbed, with a handler answering on the node.
+std::string Sign::plugIn()
+{
+    char numbers[64];
+    std::snprintf(numbers, sizeof(numbers), "E: BUSNUM=%03d\nE: DEVNUM=%03d\n", description_.bus, description_.address);
+    char ids[96];
+    std::snprintf(ids, sizeof(ids), "A: idVendor=%04x\nA: idProduct=%04x\nE: PRODUCT=%x/%x/100\n", description_.vendor,
+        description_.product, description_.vendor, description_.product);
+
+    const std::string node = nodePath();
+    std::string nodeName = node.substr(std::strlen("/dev/"));
+    std::string record = "P: " + sysPath() + "\n" + "N: " + nodeName + "\n" + "E: DEVNAME=" + node
+        + "\n"
+          "E: SUBSYSTEM=usb\n"
+          "E: DEVTYPE=usb_device\n"
+          "E: DRIVER=usb\n"
+        + numbers + ids + "A: busnum=" + std::to_string(description_.bus) + "\n"
+        + "A: devnum=" + std::to_string(description_.address) + "\n"
+        + "A: bConfigurationValue=1\n"
+          "A: bNumConfigurations=1\n"
+          "A: bNumInterfaces= 1\n"
+          "A: speed=12\n"
+          "A: serial="
+        + description_.serial + "\n" + "H: descriptors=" + hex(descriptors()) + "\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        std::string message = error ? error->message : "?";
+        g_clear_error(&error);
+        return "cannot add the emulated sign: " + message;
+    }
+    auto entry = std::make_unique<Node>();
+    entry->sign = this;
+    entry->path = node;
+    entry->handler = umockdev_ioctl_base_new();
+    g_signal_connect(entry->handler, "handle-ioctl", G_CALLBACK(&Sign::onIoctl), entry.get());
+    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), entry->handler, &error)) {
+        std::string message = error ? error->message : "?";
+        g_clear_error(&error);
+        g_object_unref(entry->handler);
+        return "cannot attach the emulated sign's ioctl handler: " + message;
+    }
+    nodes_.push_back(std::move(entry));
+    return {};
+}
+
+// What the kernel does when a device re-enumerates: a "remove" event for the old device,
+// then an "add" event for the new one at the same place in sysfs. umockdev sends the "add"
+// itself when a device is added, but nothing on removal; the "remove" is built from the
+// sysfs entry, so it goes out before the entry does. Both are sent before the reset returns;
+// libusb's event thread takes them in a few milliseconds later.
+void Sign::reenumerate()
+{
+    const std::string device = "/sys" + sysPath();
+    umockdev_testbed_uevent(testbed_, device.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, device.c_str());
+    claimed_ = false;
+    boundDriver_ = description_.kernelDriver;
+    if (addressAfterReset_ == 0) {
+        gone_ = true;
+        return;
+    }
+    description_.address = addressAfterReset_;
+    if (!serialAfterReset_.empty())
+        description_.serial = serialAfterReset_;
+    std::string failure = plugIn();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "mock sign: %s\n", failure.c_str());
+        gone_ = true;
+    }
+}
+
 std::string Sign::node() const
+{
+    std::lock_guard lock(mutex_);
+    return nodePath();
+}
+
+std::string Sign::nodePath() const
 {
     char path[32];
     std::snprintf(path, sizeof(path), "/dev/bus/usb/%03d/%03d", description_.bus, description_.address);
@@ -157,10 +214,18 @@ void Sign::busErrorsUntilReset()
     busErrors_ = true;
     faultEndsWithReset_ = true;
 }
-void Sign::comesBackNewAfterReset()
+void Sign::comesBackNewAfterReset(int address, const std::string& serial)
 {
     std::lock_guard lock(mutex_);
     resetEndsHandle_ = true;
+    addressAfterReset_ = address;
+    serialAfterReset_ = serial;
+}
+void Sign::leavesAfterReset()
+{
+    std::lock_guard lock(mutex_);
+    resetEndsHandle_ = true;
+    addressAfterReset_ = 0;
 }
 void Sign::claimedElsewhere()
 {
@@ -215,17 +280,22 @@ std::vector<unsigned char> Sign::bytesTo(std::uint8_t endpoint) const
     return all;
 }
 
-int Sign::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
+int Sign::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* node)
 {
-    static_cast<Sign*>(self)->handle(client);
+    const Node& entry = *static_cast<Node*>(node);
+    entry.sign->handle(client, entry);
     return TRUE;
 }
 
-void Sign::handle(UMockdevIoctlClient* client)
+void Sign::handle(UMockdevIoctlClient* client, const Node& node)
 {
     std::lock_guard lock(mutex_);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+
+    // A node left behind by a re-enumeration belongs to a device that no longer exists.
+    if (node.path != nodePath())
+        return umockdev_ioctl_client_complete(client, -1, ENODEV);
 
     if (request == USBDEVFS_SUBMITURB)
         return submit(client);
@@ -313,7 +383,7 @@ void Sign::handle(UMockdevIoctlClient* client)
         }
         if (resetEndsHandle_) {
             resetEndsHandle_ = false;
-            claimed_ = false;
+            reenumerate();
             return umockdev_ioctl_client_complete(client, -1, ENODEV);
         }
         return umockdev_ioctl_client_complete(client, 0, 0);
@@ -393,12 +463,12 @@ void Sign::takeBulkOut(UMockdevIoctlData* urbData)
     const std::size_t size = description_.maxPacket;
     for (std::size_t at = 0; at < taken; at += size) {
         std::size_t end = std::min(taken, at + size);
-        packets_.push_back(
-            {urb->endpoint, {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)}});
+        packets_.push_back({urb->endpoint,
+            {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)}, nodePath()});
     }
     bool explicitEnd = (urb->flags & USBDEVFS_URB_ZERO_PACKET) && taken > 0 && taken % size == 0;
     if ((taken == 0 && bytes.empty()) || (explicitEnd && !gone_)) {
-        packets_.push_back({urb->endpoint, {}});
+        packets_.push_back({urb->endpoint, {}, nodePath()});
     }
 }
 

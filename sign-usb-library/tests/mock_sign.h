@@ -37,6 +37,7 @@ struct SignDescription {
 struct Packet {
     std::uint8_t endpoint = 0;
     std::vector<unsigned char> bytes;
+    std::string node; // the device node it came through
 };
 
 class Sign {
@@ -57,7 +58,11 @@ public:
     // Until the next device reset: bulk OUT URBs stay pending (silent) or fail with a bus error.
     void silentUntilReset();
     void busErrorsUntilReset();
-    void comesBackNewAfterReset(); // the next reset ends the device's handle, as a re-enumeration does
+    // The next reset ends the device's handle and the sign re-enumerates: it leaves the bus
+    // and comes back on the same port with a new address and node (and, when given, another
+    // serial number, as if a different sign had been plugged in there). Its old node is dead.
+    void comesBackNewAfterReset(int address, const std::string& serial = {});
+    void leavesAfterReset(); // the next reset ends the handle and the sign does not come back
 
     std::vector<Packet> packets() const;
     std::vector<unsigned char> bytesTo(std::uint8_t endpoint) const;
@@ -71,9 +76,19 @@ private:
     struct Urb {
         UMockdevIoctlData* data = nullptr; // owned reference
     };
+    // One device node the sign has had; only the newest one answers.
+    struct Node {
+        Sign* sign = nullptr;
+        std::string path;
+        UMockdevIoctlBase* handler = nullptr;
+    };
 
-    static int onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
-    void handle(UMockdevIoctlClient* client);
+    static int onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* node);
+    std::string plugIn(); // empty, or what went wrong
+    void reenumerate();
+    std::string nodePath() const;
+    std::string sysPath() const;
+    void handle(UMockdevIoctlClient* client, const Node& node);
     void submit(UMockdevIoctlClient* client);
     void answerControl(UMockdevIoctlData* urbData);
     void takeBulkOut(UMockdevIoctlData* urbData);
@@ -83,7 +98,7 @@ private:
 
     SignDescription description_;
     UMockdevTestbed* testbed_;
-    UMockdevIoctlBase* handler_ = nullptr;
+    std::vector<std::unique_ptr<Node>> nodes_;
 
     mutable std::mutex mutex_;
     std::vector<Packet> packets_;
@@ -98,6 +113,8 @@ private:
     bool busErrors_ = false;
     bool faultEndsWithReset_ = false;
     bool resetEndsHandle_ = false;
+    int addressAfterReset_ = 0; // 0: the sign leaves the bus with the reset
+    std::string serialAfterReset_;
     int resets_ = 0;
     bool busy_ = false;
     bool refuseDetach_ = false;

@@ -239,10 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstTransferFails,
         Recovery{"ComesBackNew",
             [](mock::Sign& s) {
                 s.silentUntilReset();
-                s.comesBackNewAfterReset();
+                s.comesBackNewAfterReset(12);
             },
             "the sign did not take the first frame within 300 ms (0 of 29 bytes sent); resetting it",
-            "the sign came back at /dev/bus/usb/001/011 after the reset; sending the frame once more"}),
+            "the sign came back at /dev/bus/usb/001/012 after the reset (it was at /dev/bus/usb/001/011); "
+            "sending the frame once more"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(UsbTest, OnlyTheFirstTransferOfALinkIsRetried)
@@ -261,6 +262,83 @@ TEST_F(UsbTest, OnlyTheFirstTransferOfALinkIsRetried)
     EXPECT_EQ(sign.resets(), 0);
     EXPECT_EQ(sign.bytesTo(0x02), frame);
 }
+
+// A sign that re-enumerates after the reset has a new address and node; it is found again on
+// its port, and the frame goes out once, whole, through the new node (the old one is dead).
+TEST_F(UsbTest, ASignBackAtANewAddressTakesTheFrameThroughItsNewNode)
+{
+    // Room for the hotplug events on a loaded machine; the bus errors end the first try at once.
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "5000", 1);
+    mock::Sign& sign = bus_.attach();
+    ASSERT_EQ(sign.node(), "/dev/bus/usb/001/011");
+    Bytes frame = frames::text("NEW NODE");
+    ASSERT_EQ(library_.open(), 1.0f);
+    sign.busErrorsUntilReset();
+    sign.comesBackNewAfterReset(42);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+
+    EXPECT_EQ(sign.node(), "/dev/bus/usb/001/042");
+    EXPECT_EQ(sign.resets(), 1);
+    std::string text = output.text();
+    expectReasons(text, 2, "writing the first frame failed (LIBUSB_ERROR_IO, 0 of 32 bytes sent); resetting the sign");
+    EXPECT_NE(text.find("\nbetabriteusb: the sign came back at /dev/bus/usb/001/042 after the reset (it was at "
+                        "/dev/bus/usb/001/011); sending the frame once more\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(sign.bytesTo(0x02), frame);
+    for (const mock::Packet& packet : sign.packets())
+        EXPECT_EQ(packet.node, "/dev/bus/usb/001/042");
+    EXPECT_FALSE(sign.interfaceClaimed());
+}
+
+struct Stranger {
+    std::string name;
+    std::function<void(mock::Sign&)> fault;
+    const char* serial; // the sign chosen by serial number, or empty
+    friend void PrintTo(const Stranger& c, std::ostream* out) { *out << c.name; }
+};
+
+class AnotherSignAfterReset : public UsbTest, public testing::WithParamInterface<Stranger> {};
+
+// After the reset only the same sign on the same port will do: another one, elsewhere on
+// the bus or plugged into that port, is left alone and the frame is not sent.
+TEST_P(AnotherSignAfterReset, IsNotTakenAndTheFrameIsNotSent)
+{
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
+    setenv("BETABRITE_SIGN_SERIAL", GetParam().serial, 1);
+    mock::Sign& sign = bus_.attach();
+    mock::SignDescription elsewhere;
+    elsewhere.address = 20;
+    elsewhere.serial = "SIGN0020";
+    mock::Sign& other = bus_.attach(elsewhere);
+    ASSERT_EQ(library_.open(), 1.0f);
+    sign.busErrorsUntilReset();
+    GetParam().fault(sign);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.write(frames::text("NOT YOURS")), 0.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
+
+    std::string text = output.text();
+    expectReasons(text, 2, "resetting the sign");
+    EXPECT_NE(text.find("\nbetabriteusb: the sign at /dev/bus/usb/001/011 did not come back within 300 ms after the "
+                        "reset; the frame was not sent\n"),
+        std::string::npos)
+        << text;
+    EXPECT_TRUE(sign.packets().empty());
+    EXPECT_TRUE(other.packets().empty());
+    EXPECT_FALSE(sign.interfaceClaimed());
+    EXPECT_FALSE(other.interfaceClaimed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnotherSignAfterReset,
+    testing::Values(Stranger{"OnAnotherPort", [](mock::Sign& s) { s.leavesAfterReset(); }, ""},
+        Stranger{"OnTheSamePortWithAnotherSerial", [](mock::Sign& s) { s.comesBackNewAfterReset(12, "SIGN0099"); },
+            "SIGN0001"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(UsbTest, AfterAnUnplugFurtherWritesAndClosesAreHarmless)
 {
