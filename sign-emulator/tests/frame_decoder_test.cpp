@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "frame_pieces.h"
 #include "led_matrix.h"
 
 namespace signemu {
@@ -31,13 +32,11 @@ const std::string marqueonConfig = fromHex("00 00 00 00 00 01 5A 30 30 02 45 24 
 const std::string marqueonText
     = fromHex("00 00 00 00 00 01 5A 30 30 02 41 41 1B 20 61 1C 5A 34 30 46 46 46 46 48 45 4C 4C 4F 04");
 
-const std::string sync = "\0\0\0\0\0"s;
-const std::string head = sync
-    + "\x01"
-      "Z00"; // SOH, all signs, address 00
-const std::string stx = "\x02";
-const std::string etx = "\x03";
-const std::string eot = "\x04";
+using testing::eot;
+using testing::etx;
+using testing::head;
+using testing::stx;
+using testing::sync;
 const std::string configA5 = "E$AAU0005FFFF";  // file A, text, 5 bytes
 const std::string configA16 = "E$AAU0010FFFF"; // file A, text, 16 bytes
 const std::string textHi = "AA\x1b"

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "frame_pieces.h"
 
 namespace signemu {
 namespace {
 
 using namespace std::string_literals;
 
-const std::string head = "\0\0\0\0\0\x01Z00"s;
-const std::string stx = "\x02";
-const std::string etx = "\x03";
-const std::string eot = "\x04";
+using testing::eot;
+using testing::etx;
+using testing::head;
+using testing::stx;
 const std::string holdMode = "\x1b b";
 
 // `count` letters, A to Z over and over, starting at `first`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "frame_pieces.h"
 #include "reply_frame.h"
 #include "shown_line.h"
 #include "sign_show.h"
@@ -18,10 +19,10 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string head = "\0\0\0\0\0\x01Z00"s;
-const std::string stx = "\x02";
-const std::string etx = "\x03";
-const std::string eot = "\x04";
+using testing::eot;
+using testing::etx;
+using testing::head;
+using testing::stx;
 const std::string esc = "\x1b";
 // 2023-11-14 22:13:20 UTC, a Tuesday.
 constexpr std::time_t hostNow = 1700000000;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "file_content.h"
 #include "hex_text.h"
 #include "process.h"
 
@@ -94,13 +95,7 @@ protected:
         return test_support::runProcess(runOptions);
     }
 
-    std::vector<std::string> calls() const
-    {
-        std::ifstream file(log_);
-        std::stringstream content;
-        content << file.rdbuf();
-        return linesOf(content.str());
-    }
+    std::vector<std::string> calls() const { return linesOf(test_support::contentOf(log_)); }
 
     fs::path root_;
     fs::path log_;

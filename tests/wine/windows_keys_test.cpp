@@ -97,20 +97,20 @@ protected:
     // Waits until the library has been entered for that call `count` times.
     bool waitForStart(const std::string& call, long count = 1) const
     {
-        for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-            if (countOf(started(), call) >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return waitForCount(&WindowsKeys::started, call, count);
     }
 
     // Waits until that call has returned `count` times.
     bool waitForReturn(const std::string& call, long count = 1) const
     {
+        return waitForCount(&WindowsKeys::calls, call, count);
+    }
+
+    // Waits until the log read by `log` holds that call `count` times.
+    bool waitForCount(Calls (WindowsKeys::*log)() const, const std::string& call, long count) const
+    {
         for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-            if (countOf(calls(), call) >= count) {
+            if (countOf((this->*log)(), call) >= count) {
                 return true;
             }
             std::this_thread::sleep_for(20ms);

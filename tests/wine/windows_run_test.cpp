@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console/text_screen.h"
+#include "file_content.h"
 #include "hex_text.h"
 #include "link/sign_library.h"
 #include "process.h"
@@ -19,20 +20,13 @@
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
+using test_support::contentOf;
 using test_support::hexOf;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using wine_test::windowsPath;
 
 namespace {
-
-std::string contentOf(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
 
 // True once the child has ended (a zombie waiting to be reaped, or gone).
 bool processEnded(int pid)

@@ -7,27 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "file_content.h"
 #include "process.h"
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
+using test_support::contentOf;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using wine_test::windowsPath;
 
 namespace {
-
-std::string contentOf(const fs::path& file)
-{
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
 
 // What the library has seen when a stop came during the first, slow write:
 // the write finished, and neither the second write nor the close came.
