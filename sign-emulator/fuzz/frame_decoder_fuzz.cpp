@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame_decoder.h"
-#include "led_matrix.h"
-#include "sign_show.h"
-#include "state_json.h"
+#include "outputs/state_json.h"
+#include "show/line_drawing.h"
+#include "show/page_animation.h"
+#include "show/sign_show.h"
+#include "wire/frame_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

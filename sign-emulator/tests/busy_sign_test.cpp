@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "busy_sign.h"
-#include "frame_decoder.h"
-#include "sign_memory.h"
+#include "memory/page_text.h"
+#include "wire/busy_sign.h"
+#include "wire/frame_decoder.h"
 
 namespace signemu {
 namespace {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "frame_decoder.h"
 #include "frame_pieces.h"
-#include "led_matrix.h"
+#include "memory/page_text.h"
+#include "show/line_drawing.h"
+#include "show/page_animation.h"
+#include "wire/frame_decoder.h"
 
 namespace signemu {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "led_image.h"
+#include "outputs/led_image.h"
 
 namespace signemu::testing {
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_decoder.h"
 #include "frame_pieces.h"
+#include "memory/page_text.h"
+#include "wire/frame_decoder.h"
 
 namespace signemu {
 namespace {

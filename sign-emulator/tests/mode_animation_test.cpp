@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_decoder.h"
-#include "sign_show.h"
+#include "show/line_drawing.h"
+#include "show/shown_line.h"
+#include "show/sign_show.h"
+#include "wire/frame_decoder.h"
 
 namespace signemu {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emulator_process.h"
-#include "replace_file.h"
+#include "outputs/replace_file.h"
 
 namespace signemu {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "emulator_process.h"
-#include "reply_frame.h"
+#include "wire/reply_frame.h"
 
 namespace signemu {
 namespace {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frame_decoder.h"
 #include "frame_pieces.h"
-#include "reply_frame.h"
-#include "shown_line.h"
-#include "sign_show.h"
-#include "state_json.h"
+#include "outputs/state_json.h"
+#include "show/line_drawing.h"
+#include "show/shown_line.h"
+#include "show/sign_show.h"
+#include "wire/frame_decoder.h"
+#include "wire/reply_frame.h"
 
 namespace signemu {
 namespace {

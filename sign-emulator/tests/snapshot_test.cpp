@@ -6,8 +6,8 @@
 #include <string>
 
 #include "emulator_process.h"
-#include "led_image.h"
 #include "led_picture.h"
+#include "outputs/led_image.h"
 
 namespace signemu {
 namespace {

@@ -1,0 +1,194 @@
+#include "main/emulator.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/byte_escape.h"
+#include "faces/senders.h"
+#include "faces/serial_sender.h"
+#include "faces/socket_listener.h"
+#include "main/event_log.h"
+#include "main/stop_signals.h"
+#include "outputs/live_window.h"
+#include "outputs/output_files.h"
+#include "wire/busy_sign.h"
+#include "wire/frame_decoder.h"
+
+namespace signemu {
+namespace {
+
+// The sign's clock starts at the host's local time.
+long long localUtcOffset()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
+}
+
+// The socket's path as printed: handed to programs that may run in another folder.
+std::optional<std::string> socketPath(const Options& options, std::string& error)
+{
+    std::string path = options.socketPath;
+    if (path.empty()) {
+        const auto chosen = defaultSocketPath(error);
+        if (!chosen)
+            return std::nullopt;
+        path = *chosen;
+    }
+    if (path.front() != '/') {
+        std::error_code ignored;
+        path = std::filesystem::absolute(path, ignored).string();
+    }
+    return path;
+}
+
+class Emulator {
+public:
+    explicit Emulator(const Options& options);
+
+    // Window, socket and serial face, then the lines that say where to connect.
+    bool start(const std::string& path, std::string& error);
+    // Serves until asked to stop; false when it cannot go on.
+    bool serve();
+    void stop();
+
+private:
+    // One sleep in poll() and whatever woke it; false to stop.
+    bool turn(bool& failed);
+    void writeOutputs() { writeOutputFiles(options_.outputs, memory_, logLine); }
+
+    // The listener first, then the window's connection, then each sender, the serial face last.
+    static constexpr std::size_t listenerEntry = 0;
+    static constexpr std::size_t windowEntry = 1;
+    static constexpr std::size_t firstSender = 2;
+
+    const Options& options_;
+    SignMemory memory_ = SignMemory::powerOn();
+    std::optional<LiveWindow> window_;
+    SocketListener listener_;
+    std::unique_ptr<SerialSender> serial_;
+    // A real sign is busy after a memory configuration whoever sent it.
+    BusySign busySign_;
+    Senders senders_;
+    std::vector<pollfd> watched_;
+};
+
+Emulator::Emulator(const Options& options)
+    : options_(options), busySign_(std::chrono::milliseconds(options.busyAfterConfigMs), logLine),
+      senders_(memory_, busySign_, options.address, logLine, [this] { writeOutputs(); })
+{
+    memory_.clock.offsetSeconds = localUtcOffset();
+}
+
+bool Emulator::start(const std::string& path, std::string& error)
+{
+    if (!options_.headless) {
+        window_.emplace();
+        if (!window_->open(error))
+            return false;
+    }
+    // After the window, so a run that cannot show anything leaves no socket behind.
+    if (!listener_.listenOn(path, error))
+        return false;
+    if (!options_.serialPath.empty()) {
+        serial_ = std::make_unique<SerialSender>(memory_, options_.address, logLine);
+        if (!serial_->open(options_.serialPath, error))
+            return false;
+    }
+    // The first line says where to connect, so a script can pick it up.
+    logLine("BETABRITE_SIGN_SOCKET=" + escapeBytes(path));
+    logLine(
+        std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + (window_ ? "window open" : "headless"));
+    if (serial_) {
+        logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()));
+    }
+    writeOutputs();
+    return true;
+}
+
+bool Emulator::serve()
+{
+    bool failed = false;
+    while (!stopRequested()) {
+        if (options_.exitAfter != 0 && senders_.ended() >= options_.exitAfter)
+            break;
+        if (!turn(failed))
+            break;
+    }
+    return !failed;
+}
+
+bool Emulator::turn(bool& failed)
+{
+    watched_.clear();
+    watched_.push_back(pollfd{listener_.fd(), static_cast<short>(senders_.hasRoom() ? POLLIN : 0), 0});
+    watched_.push_back(pollfd{window_ ? window_->eventDescriptor() : -1, POLLIN, 0});
+    senders_.watch(watched_);
+    if (serial_)
+        watched_.push_back(pollfd{serial_->fd(), POLLIN, 0});
+    flushLog();
+    const int ready = ::poll(watched_.data(), watched_.size(), window_ ? window_->timeoutMs(1000) : 1000);
+    if (ready > 0 && serial_ && (watched_.back().revents & POLLIN) != 0 && serial_->serve())
+        writeOutputs();
+    if (ready < 0 && errno != EINTR) {
+        logLine(std::string("error: poll failed: ") + std::strerror(errno));
+        failed = true;
+        return false;
+    }
+    if (ready > 0)
+        senders_.serve(&watched_[firstSender]);
+    if (window_)
+        window_->follow(memory_);
+    senders_.dropIdle();
+    if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
+        senders_.acceptFrom(listener_);
+    if (window_ && !window_->tend(memory_, (watched_[windowEntry].revents & POLLIN) != 0)) {
+        logLine("window closed");
+        return false;
+    }
+    return true;
+}
+
+void Emulator::stop()
+{
+    senders_.closeAll();
+    logLine("sign-emulator stopped");
+    flushLog();
+}
+
+} // namespace
+
+int runEmulator(const Options& options)
+{
+    std::string error;
+    const auto path = socketPath(options, error);
+    if (!path) {
+        std::fprintf(stderr, "sign-emulator: %s\n", escapeBytes(error).c_str());
+        return exitFailure;
+    }
+    installStopSignals();
+    startLog();
+    Emulator emulator(options);
+    if (!emulator.start(*path, error)) {
+        std::fprintf(stderr, "sign-emulator: %s\n", escapeBytes(error).c_str());
+        return exitFailure;
+    }
+    if (!emulator.serve()) {
+        flushLog();
+        return exitFailure;
+    }
+    emulator.stop();
+    return exitOk;
+}
+
+} // namespace signemu

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outputs/output_files.h"
+
+namespace signemu {
+
+struct Options {
+    std::string socketPath; // empty: the default place
+    unsigned address = 0;   // this sign's address, 00..FF
+    bool headless = false;
+    std::string serialPath; // link to a pseudo-terminal made there; empty: none
+    OutputFiles outputs;
+    unsigned long exitAfter = 0;         // 0: run until a signal
+    unsigned long busyAfterConfigMs = 0; // 0: input right after a memory configuration is not lost
+    bool help = false;
+    bool version = false;
+};
+
+// Exit statuses, documented in --help.
+inline constexpr int exitOk = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+// Parses the command line; nullopt with `error` set on bad input.
+std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+std::string usageText();
+
+// What --version prints, GNU style: name, package and version, then the licence.
+std::string versionText();
+
+} // namespace signemu

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "memory/colour.h"
+#include "memory/sign_clock.h"
+
+namespace signemu {
+
+enum class FileType { text, string, dots };
+
+// What a place in a text stands for: a character, or something the sign
+// fills in each time it shows the text.
+enum class Insert : std::uint8_t {
+    none,    // the character `ch`
+    string,  // the string file labelled `ch`
+    picture, // the small dots picture labelled `ch`
+    time,    // the clock's time of day
+    date,    // the clock's date in format `ch` ('0'..'9')
+};
+
+struct TextChar {
+    char ch = ' '; // the character (0x80 and up: the sign's extended set), or the insert's argument
+    Colour colour;
+    Insert insert = Insert::none;
+    bool flash = false;       // between flash-on and flash-off codes
+    bool colourGiven = false; // a colour code chose `colour` (a string without one takes its caller's)
+};
+
+// One message inside a text file: where and how it is shown, and its characters.
+struct Page {
+    char position = ' ';
+    std::string mode = "a"; // one mode code, or "n" plus the special mode's character
+    std::uint8_t speed = 0; // 1 (slowest) .. 5 (fastest); 0: the sign's default
+    bool noHold = false;    // no pause after the transition
+    std::vector<TextChar> chars;
+};
+
+struct MemoryFile {
+    char label = 'A';
+    FileType type = FileType::text;
+    bool locked = false;
+    unsigned size = 0; // bytes for text and string files; rows*256+columns for dots
+    std::string startTime = "FF";
+    std::string stopTime = "FF";
+    std::string timesField = "FFFF"; // the last four bytes of its configuration entry, as read back
+    std::string data;                // the bytes last written, as a read gives them back
+    std::vector<Page> pages;         // text files
+    std::vector<TextChar> chars;     // string files
+    // Small dots pictures: rows x columns colour codes 0..8, row by row.
+    unsigned rows = 0;
+    unsigned columns = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Large and RGB dots pictures are kept (and reported), not drawn.
+struct StoredPicture {
+    char command = 'M'; // 'M' large dots, 'K' RGB dots
+    unsigned rows = 0;
+    unsigned columns = 0;
+    std::string data;
+};
+
+// Which text files the sign shows, in what order.
+struct RunSequence {
+    char kind = 'T'; // 'T' by their times, 'S' in order ignoring times, 'D' like T and deleted when done
+    bool locked = false;
+    std::string labels;
+    bool fromConfiguration = true; // made by a memory configuration, not sent
+};
+
+// What the sign holds in its memory. Memory persists across connections,
+// like a real sign's across transmissions.
+struct SignMemory {
+    std::map<char, MemoryFile> files;
+    std::string fileOrder; // labels in the order the configuration gave them
+    // The priority text file "0": shown instead of everything else while it holds a message.
+    std::optional<MemoryFile> priority;
+    RunSequence sequence;
+    SignClock clock;
+    bool speakerOn = true;
+    std::map<std::string, StoredPicture> storedPictures;
+    // Bumped when the display starts over (a text file, the sequence or the
+    // memory layout changed); a string write changes the text in place.
+    unsigned long displayEpoch = 0;
+    // Bumped on every change, for outputs that mirror the memory.
+    unsigned long changes = 0;
+
+    // At power-on the sign has one small text file A, so a plain text write
+    // shows something even before anyone configures memory.
+    static SignMemory powerOn();
+
+    const MemoryFile* find(char label, FileType type) const;
+};
+
+inline constexpr unsigned powerOnFileASize = 256;
+// The priority file has a fixed size outside the configured memory.
+inline constexpr unsigned priorityFileSize = 125;
+inline constexpr char priorityLabel = '0';
+
+} // namespace signemu

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory/sign_memory.h"
+
+namespace signemu {
+
+struct ParsedText {
+    std::vector<Page> pages;        // always at least one
+    std::vector<std::string> notes; // what was not understood or cannot be shown, each said once
+};
+
+// Reads a text file's data as the sign stores it: characters, ESC
+// position/mode sequences that start a message, new-page codes, colour and
+// the other in-text codes, each taken with exactly its argument bytes.
+ParsedText parseTextData(std::string_view data);
+
+// Reads a string file's data: characters and in-text codes, no ESC sequences
+// (the text that calls the string decides how it is shown). The result is one page.
+ParsedText parseStringData(std::string_view data);
+
+} // namespace signemu

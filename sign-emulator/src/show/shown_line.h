@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "memory/colour.h"
+#include "memory/sign_clock.h"
+#include "memory/sign_memory.h"
+
+namespace signemu {
+
+// One thing drawn along the line: a character cell or a small dots picture.
+struct ShownCell {
+    char ch = ' ';
+    Colour colour;
+    bool flash = false;
+    bool compressed = false;             // half-width characters (compressed rotate)
+    const MemoryFile* picture = nullptr; // a small dots picture instead of a character
+    int width = 0;                       // columns taken, the gap after it included
+};
+
+// A page with its inserts filled in, as the sign draws it at one moment.
+struct ShownLine {
+    std::vector<ShownCell> cells;
+    int width = 0;          // columns of the whole line, no gap after the last cell
+    bool hasTime = false;   // changes when the clock's minute does
+    bool hasFlash = false;  // flashing characters blink
+    bool hasEffect = false; // a colour effect that changes over time
+};
+
+// `memory` may be null (no strings or pictures to fill in).
+ShownLine expandPage(const Page& page, const SignMemory* memory, const SignClock& clock, const CalendarTime& now,
+    bool compressed = false);
+
+} // namespace signemu
