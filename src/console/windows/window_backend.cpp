@@ -1,4 +1,4 @@
-#include "console/win32_window.h"
+#include "console/windows/window_backend.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/sdl_key_commands.h"
+#include "console/sdl/key_commands.h"
 
 namespace console {
 

@@ -15,7 +15,7 @@
 
 #include "console/bell_tone.h"
 #include "console/cga_palette.h"
-#include "console/sdl_key_commands.h"
+#include "console/sdl/key_commands.h"
 #include "console/text_screen_renderer.h"
 #include "console/window_backend.h"
 

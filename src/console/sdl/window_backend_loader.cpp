@@ -1,5 +1,5 @@
+#include "console/sdl/window_backend_module.h"
 #include "console/window_backend.h"
-#include "console/window_backend_module.h"
 #include "platform/dynamic_library.h"
 #include "platform/executable_folder.h"
 
