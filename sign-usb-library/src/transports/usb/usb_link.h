@@ -1,8 +1,8 @@
 // The real sign on the USB bus, driven through libusb.
 #pragma once
 
-#include "link.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "transports/link.h"
 
 #include <memory>
 #include <optional>

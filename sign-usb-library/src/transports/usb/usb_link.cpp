@@ -1,7 +1,7 @@
-#include "usb_link.h"
+#include "transports/usb/usb_link.h"
 
-#include "reason.h"
-#include "sign_ids.h"
+#include "common/reason.h"
+#include "transports/usb/sign_ids.h"
 
 #include <libusb.h>
 

@@ -1,4 +1,4 @@
-#include "reason.h"
+#include "common/reason.h"
 
 #include <cstdio>
 #include <string>

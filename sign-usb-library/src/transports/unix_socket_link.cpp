@@ -1,6 +1,6 @@
-#include "socket_link.h"
+#include "transports/unix_socket_link.h"
 
-#include "reason.h"
+#include "common/reason.h"
 
 #include <cerrno>
 #include <chrono>
@@ -83,7 +83,7 @@ int connectWithin(int fd, const sockaddr_un& address, Clock::time_point deadline
 
 } // namespace
 
-std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
+std::unique_ptr<UnixSocketLink> UnixSocketLink::connectTo(const Settings& settings)
 {
     const std::string& rawPath = settings.socketPath;
     const std::string path = escapeBytes(rawPath);
@@ -125,12 +125,12 @@ std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<SocketLink>(new SocketLink(fd, path, settings.timeoutMs));
+    return std::unique_ptr<UnixSocketLink>(new UnixSocketLink(fd, path, settings.timeoutMs));
 }
 
-SocketLink::~SocketLink() { close(fd_); }
+UnixSocketLink::~UnixSocketLink() { close(fd_); }
 
-std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
+std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     std::size_t sent = 0;

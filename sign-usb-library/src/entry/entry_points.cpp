@@ -1,11 +1,11 @@
 // The exported functions: one link at a time, shared by whoever loaded the library.
 #include "betabrite_usb.h"
 
-#include "link.h"
-#include "pacing.h"
-#include "settings.h"
-#include "socket_link.h"
-#include "usb_link.h"
+#include "settings/pacing.h"
+#include "settings/settings.h"
+#include "transports/link.h"
+#include "transports/unix_socket_link.h"
+#include "transports/usb/usb_link.h"
 
 #include <memory>
 #include <mutex>
@@ -24,7 +24,7 @@ std::unique_ptr<betabrite::Link> makeLink()
         return nullptr;
     pacing.emplace(std::chrono::milliseconds(settings->gapMs), std::chrono::milliseconds(settings->settleMs));
     if (!settings->socketPath.empty())
-        return betabrite::SocketLink::connectTo(*settings);
+        return betabrite::UnixSocketLink::connectTo(*settings);
     return betabrite::UsbLink::openSign(*settings);
 }
 
