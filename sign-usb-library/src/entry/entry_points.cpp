@@ -1,11 +1,10 @@
 // The exported functions: one link at a time, shared by whoever loaded the library.
 #include "betabrite_usb.h"
 
+#include "link_choice/open_link.h"
 #include "settings/pacing.h"
 #include "settings/settings.h"
 #include "transports/link.h"
-#include "transports/unix_socket_link.h"
-#include "transports/usb/usb_link.h"
 
 #include <memory>
 #include <mutex>
@@ -23,9 +22,7 @@ std::unique_ptr<betabrite::Link> makeLink()
     if (!settings)
         return nullptr;
     pacing.emplace(std::chrono::milliseconds(settings->gapMs), std::chrono::milliseconds(settings->settleMs));
-    if (!settings->socketPath.empty())
-        return betabrite::UnixSocketLink::connectTo(*settings);
-    return betabrite::UsbLink::openSign(*settings);
+    return betabrite::openLink(*settings);
 }
 
 } // namespace

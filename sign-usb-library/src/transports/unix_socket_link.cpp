@@ -83,7 +83,7 @@ int connectWithin(int fd, const sockaddr_un& address, Clock::time_point deadline
 
 } // namespace
 
-std::unique_ptr<UnixSocketLink> UnixSocketLink::connectTo(const Settings& settings)
+std::unique_ptr<Link> UnixSocketLink::connectTo(const Settings& settings)
 {
     const std::string& rawPath = settings.socketPath;
     const std::string path = escapeBytes(rawPath);

@@ -12,7 +12,7 @@ namespace betabrite {
 class UnixSocketLink final : public Link {
 public:
     // Connects within the settings' timeout and checks who listens; tells why and returns null on failure.
-    static std::unique_ptr<UnixSocketLink> connectTo(const Settings& settings);
+    static std::unique_ptr<Link> connectTo(const Settings& settings);
 
     ~UnixSocketLink() override;
     UnixSocketLink(const UnixSocketLink&) = delete;

@@ -131,7 +131,7 @@ bool isSign(libusb_device* device)
 
 } // namespace
 
-std::unique_ptr<UsbLink> UsbLink::openSign(const Settings& settings)
+std::unique_ptr<Link> UsbLink::openSign(const Settings& settings)
 {
     std::unique_ptr<UsbLink> link(new UsbLink());
     link->timeoutMs_ = settings.timeoutMs;

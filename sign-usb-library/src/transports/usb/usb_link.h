@@ -18,7 +18,7 @@ namespace betabrite {
 class UsbLink final : public Link {
 public:
     // Finds, opens and claims the sign; tells why and returns null on failure.
-    static std::unique_ptr<UsbLink> openSign(const Settings& settings);
+    static std::unique_ptr<Link> openSign(const Settings& settings);
 
     // Releases the interface, gives a detached kernel driver back, closes the device.
     ~UsbLink() override;
