@@ -34,4 +34,9 @@ std::string escapeBytes(std::string_view bytes)
     return out;
 }
 
+std::string bytesSent(std::size_t sent, std::size_t length)
+{
+    return std::to_string(sent) + " of " + std::to_string(length) + " bytes sent";
+}
+
 } // namespace betabrite

@@ -152,14 +152,13 @@ std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length
             }
             if (ready == 0) {
                 tellReason("the emulated sign at " + path_ + " did not take the data within "
-                    + std::to_string(timeoutMs_) + " ms (" + std::to_string(sent) + " of " + std::to_string(length)
-                    + " bytes sent; is it stopped or stuck?)");
+                    + std::to_string(timeoutMs_) + " ms (" + bytesSent(sent, length) + "; is it stopped or stuck?)");
                 break;
             }
             continue;
         }
-        tellReason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
-            + std::to_string(length) + " bytes sent): " + errnoText(errno));
+        tellReason("the emulated sign at " + path_ + " stopped taking data (" + bytesSent(sent, length)
+            + "): " + errnoText(errno));
         break;
     }
     return sent;

@@ -26,11 +26,6 @@ std::string deviceNode(libusb_device* device)
     return path;
 }
 
-std::string counted(std::size_t sent, std::size_t length)
-{
-    return std::to_string(sent) + " of " + std::to_string(length) + " bytes sent";
-}
-
 // Every attached sign, ordered by bus and address so "the first" means the same each run.
 std::vector<libusb_device*> attachedSigns(libusb_device** list, ssize_t count)
 {
@@ -284,9 +279,9 @@ bool UsbLink::recover(int failure, std::size_t sent, std::size_t length)
 {
     if (failure == LIBUSB_ERROR_TIMEOUT) {
         tellReason("the sign did not take the first frame within " + std::to_string(timeoutMs_) + " ms ("
-            + counted(sent, length) + "); resetting it");
+            + bytesSent(sent, length) + "); resetting it");
     } else {
-        tellReason("writing the first frame failed (" + usbError(failure) + ", " + counted(sent, length)
+        tellReason("writing the first frame failed (" + usbError(failure) + ", " + bytesSent(sent, length)
             + "); resetting the sign");
     }
     int result = libusb_reset_device(handle_);
@@ -344,7 +339,7 @@ bool UsbLink::reopenAfterReset()
 std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
 {
     if (!handle_) {
-        tellReason("the sign is no longer open (" + counted(0, length) + ")");
+        tellReason("the sign is no longer open (" + bytesSent(0, length) + ")");
         return 0;
     }
     // libusb counts in int; the program's frames are far below that.
@@ -368,19 +363,19 @@ std::size_t UsbLink::write(const unsigned char* bytes, std::size_t length)
     case 0:
         break;
     case LIBUSB_ERROR_NO_DEVICE:
-        tellReason("the sign was unplugged during a write (" + counted(sent, length) + ")");
+        tellReason("the sign was unplugged during a write (" + bytesSent(sent, length) + ")");
         break;
     case LIBUSB_ERROR_TIMEOUT:
         tellReason("the sign did not take the data within " + std::to_string(timeoutMs_) + " ms ("
-            + counted(sent, length) + ")");
+            + bytesSent(sent, length) + ")");
         break;
     case LIBUSB_ERROR_PIPE:
-        tellReason("the sign refused the data: its endpoint stalled (" + counted(sent, length) + ")");
+        tellReason("the sign refused the data: its endpoint stalled (" + bytesSent(sent, length) + ")");
         // Clear the stall so the next frame has a chance.
         libusb_clear_halt(handle_, endpoint_);
         break;
     default:
-        tellReason("writing to the sign failed (" + usbError(result) + ", " + counted(sent, length) + ")");
+        tellReason("writing to the sign failed (" + usbError(result) + ", " + bytesSent(sent, length) + ")");
         break;
     }
     // A transfer that ended in an error did not hand the sign its frame as the sign expects it.
