@@ -3,15 +3,11 @@
 
 #include "settings/settings.h"
 #include "transports/link.h"
+#include "transports/usb/claimed_sign.h"
 
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 struct libusb_context;
-struct libusb_device;
-struct libusb_device_handle;
 
 namespace betabrite {
 
@@ -20,7 +16,7 @@ public:
     // Finds, opens and claims the sign; tells why and returns null on failure.
     static std::unique_ptr<Link> openSign(const Settings& settings);
 
-    // Releases the interface, gives a detached kernel driver back, closes the device.
+    // Gives the sign back (see ClaimedSign) and ends libusb.
     ~UsbLink() override;
     UsbLink(const UsbLink&) = delete;
     UsbLink& operator=(const UsbLink&) = delete;
@@ -30,29 +26,12 @@ public:
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
 
 private:
-    UsbLink() = default;
+    explicit UsbLink(const Settings& settings) : settings_(settings) {}
 
-    // Endpoint, kernel driver, interface and a clean data toggle on the opened device.
-    bool takeOver(libusb_device* device);
-    void letGo();
-    int transfer(unsigned char* data, int wanted, int& taken);
-    // Resets the sign after a failed first transfer; true when it is ready for the retry.
-    bool recover(int failure, std::size_t sent, std::size_t length);
-    bool reopenAfterReset();
-
+    Settings settings_; // the timeout of every transfer; the serial number to find the sign by after a reset
     libusb_context* context_ = nullptr;
-    libusb_device_handle* handle_ = nullptr;
-    unsigned char endpoint_ = 0;
-    int maxPacket_ = 0;
-    bool claimed_ = false;
-    bool reattachDriver_ = false;
+    std::unique_ptr<ClaimedSign> sign_; // null once the sign is gone
     bool transferred_ = false;
-    unsigned timeoutMs_ = 5000;
-    std::string node_;
-    // Where the sign sits, to find it again should a reset make it re-enumerate.
-    int bus_ = 0;
-    std::vector<unsigned char> ports_;
-    std::optional<std::string> serial_;
 };
 
 } // namespace betabrite
