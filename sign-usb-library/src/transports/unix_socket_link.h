@@ -15,8 +15,6 @@ public:
     static std::unique_ptr<Link> connectTo(const Settings& settings);
 
     ~UnixSocketLink() override;
-    UnixSocketLink(const UnixSocketLink&) = delete;
-    UnixSocketLink& operator=(const UnixSocketLink&) = delete;
 
     // Gives up when the other side takes nothing for the settings' timeout (a stopped or stuck emulator).
     std::size_t write(const unsigned char* bytes, std::size_t length) override;

@@ -18,8 +18,6 @@ public:
 
     // Gives the sign back (see ClaimedSign) and ends libusb.
     ~UsbLink() override;
-    UsbLink(const UsbLink&) = delete;
-    UsbLink& operator=(const UsbLink&) = delete;
 
     // When the link's first transfer meets a silent or failing sign, resets it once and
     // sends the frame once more; every later failure is reported and returned as it is.
