@@ -1,4 +1,4 @@
-#include "pacing.h"
+#include "settings/pacing.h"
 
 #include <algorithm>
 #include <thread>

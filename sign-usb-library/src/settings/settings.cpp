@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "reason.h"
+#include "common/reason.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,11 +1,10 @@
 // The exported functions: one link at a time, shared by whoever loaded the library.
 #include "betabrite_usb.h"
 
-#include "link.h"
-#include "pacing.h"
-#include "settings.h"
-#include "socket_link.h"
-#include "usb_link.h"
+#include "link_choice/open_link.h"
+#include "settings/pacing.h"
+#include "settings/settings.h"
+#include "transports/link.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +13,7 @@
 namespace {
 
 std::mutex linkMutex;
-std::unique_ptr<betabrite::Link> openLink;
+std::unique_ptr<betabrite::Link> activeLink;
 std::optional<betabrite::Pacing> pacing;
 
 std::unique_ptr<betabrite::Link> makeLink()
@@ -23,9 +22,7 @@ std::unique_ptr<betabrite::Link> makeLink()
     if (!settings)
         return nullptr;
     pacing.emplace(std::chrono::milliseconds(settings->gapMs), std::chrono::milliseconds(settings->settleMs));
-    if (!settings->socketPath.empty())
-        return betabrite::SocketLink::connectTo(*settings);
-    return betabrite::UsbLink::openSign(*settings);
+    return betabrite::openLink(*settings);
 }
 
 } // namespace
@@ -35,22 +32,22 @@ extern "C" {
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open()
 {
     std::lock_guard lock(linkMutex);
-    if (!openLink)
-        openLink = makeLink();
-    return openLink ? 1.0f : 0.0f;
+    if (!activeLink)
+        activeLink = makeLink();
+    return activeLink ? 1.0f : 0.0f;
 }
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int32_t length)
 {
     std::lock_guard lock(linkMutex);
     // The program writes its frames even after a failed open; that must be a quiet no-op.
-    if (!openLink || bytes == nullptr || length <= 0)
+    if (!activeLink || bytes == nullptr || length <= 0)
         return 0.0f;
     const auto* frame = reinterpret_cast<const unsigned char*>(bytes);
     const auto wanted = static_cast<std::size_t>(length);
     // The pause is part of the call, so a caller's "a call runs to its end" rule covers it.
     pacing->waitForTurn();
-    auto sent = openLink->write(frame, wanted);
+    auto sent = activeLink->write(frame, wanted);
     pacing->transmissionEnded(betabrite::holdsMemoryConfiguration(frame, wanted));
     // Part of a frame is no frame: the sign drops it, so the caller must not count it as sent.
     return sent == wanted ? static_cast<float>(sent) : 0.0f;
@@ -59,9 +56,9 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int3
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close()
 {
     std::lock_guard lock(linkMutex);
-    if (!openLink)
+    if (!activeLink)
         return 0.0f;
-    openLink.reset();
+    activeLink.reset();
     return 1.0f;
 }
 }

@@ -1,28 +1,29 @@
 // The emulated sign's way in: a Unix stream socket carrying the frames' bytes unchanged.
 #pragma once
 
-#include "link.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "transports/link.h"
 
 #include <memory>
 #include <string>
 
 namespace betabrite {
 
-class SocketLink final : public Link {
+class UnixSocketLink final : public Link {
 public:
     // Connects within the settings' timeout and checks who listens; tells why and returns null on failure.
-    static std::unique_ptr<SocketLink> connectTo(const Settings& settings);
+    static std::unique_ptr<Link> connectTo(const Settings& settings);
 
-    ~SocketLink() override;
-    SocketLink(const SocketLink&) = delete;
-    SocketLink& operator=(const SocketLink&) = delete;
+    ~UnixSocketLink() override;
 
     // Gives up when the other side takes nothing for the settings' timeout (a stopped or stuck emulator).
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
 
 private:
-    SocketLink(int fd, std::string path, unsigned timeoutMs) : fd_(fd), path_(std::move(path)), timeoutMs_(timeoutMs) {}
+    UnixSocketLink(int fd, std::string path, unsigned timeoutMs)
+        : fd_(fd), path_(std::move(path)), timeoutMs_(timeoutMs)
+    {
+    }
 
     int fd_;
     std::string path_; // as shown in reason lines

@@ -1,6 +1,6 @@
-#include "socket_link.h"
+#include "transports/unix_socket_link.h"
 
-#include "reason.h"
+#include "common/reason.h"
 
 #include <cerrno>
 #include <chrono>
@@ -83,7 +83,7 @@ int connectWithin(int fd, const sockaddr_un& address, Clock::time_point deadline
 
 } // namespace
 
-std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
+std::unique_ptr<Link> UnixSocketLink::connectTo(const Settings& settings)
 {
     const std::string& rawPath = settings.socketPath;
     const std::string path = escapeBytes(rawPath);
@@ -125,12 +125,12 @@ std::unique_ptr<SocketLink> SocketLink::connectTo(const Settings& settings)
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<SocketLink>(new SocketLink(fd, path, settings.timeoutMs));
+    return std::unique_ptr<UnixSocketLink>(new UnixSocketLink(fd, path, settings.timeoutMs));
 }
 
-SocketLink::~SocketLink() { close(fd_); }
+UnixSocketLink::~UnixSocketLink() { close(fd_); }
 
-std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
+std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     std::size_t sent = 0;
@@ -152,14 +152,13 @@ std::size_t SocketLink::write(const unsigned char* bytes, std::size_t length)
             }
             if (ready == 0) {
                 tellReason("the emulated sign at " + path_ + " did not take the data within "
-                    + std::to_string(timeoutMs_) + " ms (" + std::to_string(sent) + " of " + std::to_string(length)
-                    + " bytes sent; is it stopped or stuck?)");
+                    + std::to_string(timeoutMs_) + " ms (" + bytesSent(sent, length) + "; is it stopped or stuck?)");
                 break;
             }
             continue;
         }
-        tellReason("the emulated sign at " + path_ + " stopped taking data (" + std::to_string(sent) + " of "
-            + std::to_string(length) + " bytes sent): " + errnoText(errno));
+        tellReason("the emulated sign at " + path_ + " stopped taking data (" + bytesSent(sent, length)
+            + "): " + errnoText(errno));
         break;
     }
     return sent;

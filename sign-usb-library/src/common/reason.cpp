@@ -1,4 +1,4 @@
-#include "reason.h"
+#include "common/reason.h"
 
 #include <cstdio>
 #include <string>
@@ -32,6 +32,11 @@ std::string escapeBytes(std::string_view bytes)
         }
     }
     return out;
+}
+
+std::string bytesSent(std::size_t sent, std::size_t length)
+{
+    return std::to_string(sent) + " of " + std::to_string(length) + " bytes sent";
 }
 
 } // namespace betabrite

@@ -1,6 +1,7 @@
 // One-line explanations on standard error when the sign cannot be reached.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ void tellReason(std::string_view line);
 // stays, a backslash doubles, anything else becomes \xHH, so no raw control byte
 // reaches the terminal.
 std::string escapeBytes(std::string_view bytes);
+
+// How much of a frame went out, as every transport's reason lines say it: "N of M bytes sent".
+std::string bytesSent(std::size_t sent, std::size_t length);
 
 } // namespace betabrite

@@ -1,0 +1,33 @@
+#include "link_choice/open_link.h"
+
+#include "transports/unix_socket_link.h"
+#include "transports/usb/usb_link.h"
+
+namespace betabrite {
+namespace {
+
+struct Transport {
+    bool (*isChosen)(const Settings& settings);
+    std::unique_ptr<Link> (*open)(const Settings& settings);
+};
+
+// The first transport whose setting is given opens the link; USB needs none, so it comes last.
+const Transport transports[] = {
+    // BETABRITE_SIGN_SOCKET: the emulated sign.
+    {[](const Settings& settings) { return !settings.socketPath.empty(); }, UnixSocketLink::connectTo},
+    // Otherwise the sign on the USB bus.
+    {[](const Settings&) { return true; }, UsbLink::openSign},
+};
+
+} // namespace
+
+std::unique_ptr<Link> openLink(const Settings& settings)
+{
+    for (const Transport& transport : transports) {
+        if (transport.isChosen(settings))
+            return transport.open(settings);
+    }
+    return nullptr;
+}
+
+} // namespace betabrite
