@@ -306,54 +306,80 @@ void Sign::handle(UMockdevIoctlClient* client, const Node& node)
     if (gone_)
         return umockdev_ioctl_client_complete(client, -1, ENODEV);
 
-    if (request == USBDEVFS_GET_CAPABILITIES) {
-        UMockdevIoctlData* caps = resolve(arg, 0, sizeof(std::uint32_t));
-        if (!caps)
-            return umockdev_ioctl_client_complete(client, -1, EFAULT);
-        std::uint32_t value
-            = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
-        std::memcpy(caps->data, &value, sizeof(value));
-        umockdev_ioctl_client_complete(client, 0, 0);
-        g_object_unref(caps);
-        return;
+    if (request == USBDEVFS_GET_CAPABILITIES)
+        return answerCapabilities(client, arg);
+    if (request == USBDEVFS_GETDRIVER)
+        return answerDriver(client, arg);
+    if (request == USBDEVFS_IOCTL)
+        return driverIoctl(client, arg);
+    if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE
+        || request == USBDEVFS_DISCONNECT_CLAIM)
+        return interfaceRequest(client, request);
+    if (request == USBDEVFS_RESET)
+        return reset(client);
+    if (request == USBDEVFS_CLEAR_HALT) {
+        stalled_ = false;
+        ++clearedHalts_;
+        return umockdev_ioctl_client_complete(client, 0, 0);
     }
-    if (request == USBDEVFS_GETDRIVER) {
+    std::fprintf(stderr, "mock sign: unhandled ioctl 0x%lx\n", request);
+    umockdev_ioctl_client_complete(client, -1, ENOTTY);
+}
+
+void Sign::answerCapabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    UMockdevIoctlData* caps = resolve(arg, 0, sizeof(std::uint32_t));
+    if (!caps)
+        return umockdev_ioctl_client_complete(client, -1, EFAULT);
+    std::uint32_t value = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM;
+    std::memcpy(caps->data, &value, sizeof(value));
+    umockdev_ioctl_client_complete(client, 0, 0);
+    g_object_unref(caps);
+}
+
+void Sign::answerDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    if (boundDriver_.empty())
+        return umockdev_ioctl_client_complete(client, -1, ENODATA);
+    UMockdevIoctlData* query = resolve(arg, 0, sizeof(usbdevfs_getdriver));
+    if (!query)
+        return umockdev_ioctl_client_complete(client, -1, EFAULT);
+    auto* getdriver = reinterpret_cast<usbdevfs_getdriver*>(query->data);
+    std::snprintf(getdriver->driver, sizeof(getdriver->driver), "%s", boundDriver_.c_str());
+    umockdev_ioctl_client_complete(client, 0, 0);
+    g_object_unref(query);
+}
+
+// Detaching and reattaching the kernel's driver.
+void Sign::driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    UMockdevIoctlData* wrapped = resolve(arg, 0, sizeof(usbdevfs_ioctl));
+    if (!wrapped)
+        return umockdev_ioctl_client_complete(client, -1, EFAULT);
+    int code = reinterpret_cast<usbdevfs_ioctl*>(wrapped->data)->ioctl_code;
+    g_object_unref(wrapped);
+    if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
         if (boundDriver_.empty())
             return umockdev_ioctl_client_complete(client, -1, ENODATA);
-        UMockdevIoctlData* query = resolve(arg, 0, sizeof(usbdevfs_getdriver));
-        if (!query)
-            return umockdev_ioctl_client_complete(client, -1, EFAULT);
-        auto* getdriver = reinterpret_cast<usbdevfs_getdriver*>(query->data);
-        std::snprintf(getdriver->driver, sizeof(getdriver->driver), "%s", boundDriver_.c_str());
-        umockdev_ioctl_client_complete(client, 0, 0);
-        g_object_unref(query);
-        return;
+        if (refuseDetach_)
+            return umockdev_ioctl_client_complete(client, -1, EPERM);
+        boundDriver_.clear();
+        detached_ = true;
+        return umockdev_ioctl_client_complete(client, 0, 0);
     }
-    if (request == USBDEVFS_IOCTL) {
-        UMockdevIoctlData* wrapped = resolve(arg, 0, sizeof(usbdevfs_ioctl));
-        if (!wrapped)
-            return umockdev_ioctl_client_complete(client, -1, EFAULT);
-        int code = reinterpret_cast<usbdevfs_ioctl*>(wrapped->data)->ioctl_code;
-        g_object_unref(wrapped);
-        if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
-            if (boundDriver_.empty())
-                return umockdev_ioctl_client_complete(client, -1, ENODATA);
-            if (refuseDetach_)
-                return umockdev_ioctl_client_complete(client, -1, EPERM);
-            boundDriver_.clear();
-            detached_ = true;
-            return umockdev_ioctl_client_complete(client, 0, 0);
-        }
-        if (code == static_cast<int>(USBDEVFS_CONNECT)) {
-            // The kernel will not bind a driver to an interface someone still holds.
-            if (claimed_)
-                return umockdev_ioctl_client_complete(client, -1, EBUSY);
-            boundDriver_ = description_.kernelDriver;
-            reattached_ = true;
-            return umockdev_ioctl_client_complete(client, 0, 0);
-        }
-        return umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    if (code == static_cast<int>(USBDEVFS_CONNECT)) {
+        // The kernel will not bind a driver to an interface someone still holds.
+        if (claimed_)
+            return umockdev_ioctl_client_complete(client, -1, EBUSY);
+        boundDriver_ = description_.kernelDriver;
+        reattached_ = true;
+        return umockdev_ioctl_client_complete(client, 0, 0);
     }
+    umockdev_ioctl_client_complete(client, -1, ENOTTY);
+}
+
+void Sign::interfaceRequest(UMockdevIoctlClient* client, unsigned long request)
+{
     if (request == USBDEVFS_CLAIMINTERFACE) {
         if (busy_ || !boundDriver_.empty())
             return umockdev_ioctl_client_complete(client, -1, EBUSY);
@@ -366,35 +392,28 @@ void Sign::handle(UMockdevIoctlClient* client, const Node& node)
         claimed_ = false;
         return umockdev_ioctl_client_complete(client, 0, 0);
     }
-    if (request == USBDEVFS_DISCONNECT_CLAIM) {
-        // The kernel's "take it from any driver but usbfs and claim it", used after a reset.
-        if (busy_)
-            return umockdev_ioctl_client_complete(client, -1, EBUSY);
-        boundDriver_.clear();
-        claimed_ = true;
-        return umockdev_ioctl_client_complete(client, 0, 0);
+    // The kernel's "take it from any driver but usbfs and claim it", used after a reset.
+    if (busy_)
+        return umockdev_ioctl_client_complete(client, -1, EBUSY);
+    boundDriver_.clear();
+    claimed_ = true;
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void Sign::reset(UMockdevIoctlClient* client)
+{
+    ++resets_;
+    if (faultEndsWithReset_) {
+        holdUrbs_ = false;
+        busErrors_ = false;
+        faultEndsWithReset_ = false;
     }
-    if (request == USBDEVFS_RESET) {
-        ++resets_;
-        if (faultEndsWithReset_) {
-            holdUrbs_ = false;
-            busErrors_ = false;
-            faultEndsWithReset_ = false;
-        }
-        if (resetEndsHandle_) {
-            resetEndsHandle_ = false;
-            reenumerate();
-            return umockdev_ioctl_client_complete(client, -1, ENODEV);
-        }
-        return umockdev_ioctl_client_complete(client, 0, 0);
+    if (resetEndsHandle_) {
+        resetEndsHandle_ = false;
+        reenumerate();
+        return umockdev_ioctl_client_complete(client, -1, ENODEV);
     }
-    if (request == USBDEVFS_CLEAR_HALT) {
-        stalled_ = false;
-        ++clearedHalts_;
-        return umockdev_ioctl_client_complete(client, 0, 0);
-    }
-    std::fprintf(stderr, "mock sign: unhandled ioctl 0x%lx\n", request);
-    umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }
 
 void Sign::submit(UMockdevIoctlClient* client)

@@ -89,6 +89,11 @@ private:
     std::string nodePath() const;
     std::string sysPath() const;
     void handle(UMockdevIoctlClient* client, const Node& node);
+    void answerCapabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void answerDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void driverIoctl(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void interfaceRequest(UMockdevIoctlClient* client, unsigned long request);
+    void reset(UMockdevIoctlClient* client);
     void submit(UMockdevIoctlClient* client);
     void answerControl(UMockdevIoctlData* urbData);
     void takeBulkOut(UMockdevIoctlData* urbData);

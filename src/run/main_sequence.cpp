@@ -43,6 +43,10 @@ private:
 
 } // namespace
 
+// The run's whole script in one straight pass, step by step as the report
+// shows it: split up, the order of its lines and checks could not be read
+// in one place.
+// NOLINTNEXTLINE(readability-function-size)
 void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLibraryBinder bind)
 {
     Script script(console);
