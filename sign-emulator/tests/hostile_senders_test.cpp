@@ -104,7 +104,10 @@ TEST(HostileSenders, AnswersNobodyReadsAreBounded)
     TempFolder folder;
     const std::string socket = folder / "sign.sock";
     const std::string json = folder / "state.json";
-    EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json}, folder / "out.txt");
+    // Under AddressSanitizer, freed memory is held back for a while to catch
+    // late uses; with none held back, the peak shows what the emulator keeps.
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--state-json", json}, folder / "out.txt",
+        {"ASAN_OPTIONS=quarantine_size_mb=0"});
     ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     ASSERT_TRUE(testing::sendToSign(socket, frame("E$AAU7500FFFF") + frame("AA" + std::string(0x7500, 'x'))));
     ASSERT_TRUE(eventually([&] { return contains(emulator.output(), "29952 bytes: x"); })) << emulator.output();
