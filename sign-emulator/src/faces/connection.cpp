@@ -13,9 +13,11 @@ namespace {
 constexpr std::size_t readChunk = 64 * 1024;
 } // namespace
 
-Connection::Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress)
-    : fd_(fd), busy_(busy), decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)),
-      lastHeard_(Clock::now()), lastFrame_(lastHeard_)
+Connection::Connection(
+    int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress, std::chrono::milliseconds packetTimeout)
+    : fd_(fd), busy_(busy), packetTimeout_(packetTimeout),
+      decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)), lastHeard_(Clock::now()),
+      lastFrame_(lastHeard_)
 {
     // Answers to this sender's reads go back to this sender.
     decoder_->setReply([this](std::string_view bytes) { reply(bytes); });
@@ -33,6 +35,8 @@ Connection::ReadResult Connection::readSome(std::string& error)
     static std::vector<char> buffer(readChunk);
     const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
     if (count > 0) {
+        // The pause before these bytes counts even when nothing woke the loop in it.
+        dropPausedFrame(Clock::now());
         lastHeard_ = Clock::now();
         const unsigned long framesBefore = decoder_->framesCompleted();
         busy_.feed(*decoder_, std::string_view(buffer.data(), static_cast<std::size_t>(count)), lastHeard_);
@@ -46,6 +50,15 @@ Connection::ReadResult Connection::readSome(std::string& error)
         return ReadResult::nothing;
     error = std::strerror(errno);
     return ReadResult::failed;
+}
+
+bool Connection::dropPausedFrame(Clock::time_point now)
+{
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHeard_);
+    if (packetTimeout_.count() == 0 || !decoder_->midFrame() || quiet <= packetTimeout_)
+        return false;
+    decoder_->dropAfterPause(static_cast<long>(quiet.count()));
+    return true;
 }
 
 void Connection::reply(std::string_view bytes)

@@ -22,7 +22,9 @@ public:
 
     // Bytes reach the decoder through `busy`, which loses what a busy sign would lose;
     // the decoder logs through it too, so it sees each applied configuration.
-    Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress);
+    // A pause of more than `packetTimeout` inside a frame drops it (zero: never).
+    Connection(
+        int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress, std::chrono::milliseconds packetTimeout);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -38,6 +40,8 @@ public:
     // Reads at most one buffer's worth of what has arrived and feeds it to the
     // decoder: one chunk per turn, so a fast sender cannot starve a slow one.
     ReadResult readSome(std::string& error);
+    // Drops the frame in progress if its sender has paused too long; true if it did.
+    bool dropPausedFrame(Clock::time_point now);
 
     bool wantsToWrite() const { return !outgoing_.empty(); }
     // Sends what the socket takes now; false when the connection is broken.
@@ -51,6 +55,7 @@ private:
 
     int fd_;
     BusySign& busy_;
+    std::chrono::milliseconds packetTimeout_;
     std::unique_ptr<FrameDecoder> decoder_;
     OutgoingBytes outgoing_{outgoingLimit};
     bool overflowed_ = false;

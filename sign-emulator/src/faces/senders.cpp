@@ -74,12 +74,10 @@ void Senders::checkPauses()
     const auto now = Connection::Clock::now();
     for (std::size_t index = served_.size(); index-- > 0;) {
         Connection& connection = *served_[index].connection;
-        const long quietMs = msBetween(connection.lastHeard(), now);
-        if (now - connection.lastHeard() > idleLimit) {
+        if (now - connection.lastHeard() > idleLimit)
             end(index, "connection idle for too long; dropped");
-        } else if (packetTimeout_.count() > 0 && connection.decoder().midFrame() && quietMs > packetTimeout_.count()) {
-            connection.decoder().dropAfterPause(quietMs);
-        }
+        else
+            connection.dropPausedFrame(now);
     }
 }
 
@@ -111,7 +109,7 @@ void Senders::acceptFrom(SocketListener& listener)
     if (served_.size() >= maxConnections)
         makeRoom();
     log_("connection opened");
-    served_.push_back(Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_)});
+    served_.push_back(Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_, packetTimeout_)});
 }
 
 // Every place is taken: the sender that has gone longest without completing

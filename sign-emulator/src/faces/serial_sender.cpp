@@ -27,6 +27,8 @@ bool SerialSender::serve(short events)
     const ssize_t count = ::read(face_.fd(), buffer, sizeof buffer);
     if (count <= 0)
         return false;
+    // The pause before these bytes counts even when nothing woke the loop in it.
+    checkPause();
     lastHeard_ = Clock::now();
     const unsigned long framesBefore = decoder_.framesCompleted();
     busy_.feed(decoder_, std::string_view(buffer, static_cast<std::size_t>(count)), lastHeard_);
