@@ -17,17 +17,13 @@ public:
 
     void add(const TextChar& c, const Colour& colour)
     {
+        if (full())
+            return;
         switch (c.insert) {
         case Insert::none:
             return addChar(c.ch, colour, c.flash);
-        case Insert::string: {
-            const MemoryFile* file = memory_ ? memory_->find(c.ch, FileType::string) : nullptr;
-            if (file == nullptr)
-                return; // a missing or empty string shows nothing
-            for (const auto& inner : file->chars)
-                add(inner, inner.colourGiven ? inner.colour : colour);
-            return;
-        }
+        case Insert::string:
+            return addString(c.ch, colour);
         case Insert::picture: {
             const MemoryFile* file = memory_ ? memory_->find(c.ch, FileType::dots) : nullptr;
             if (file == nullptr || file->columns == 0) {
@@ -62,6 +58,19 @@ public:
     }
 
 private:
+    bool full() const { return line_.cells.size() >= maxShownCells; }
+
+    void addString(char label, const Colour& colour)
+    {
+        const MemoryFile* file = memory_ && !inString_ ? memory_->find(label, FileType::string) : nullptr;
+        if (file == nullptr)
+            return; // a missing or empty string shows nothing, and a string never calls another
+        inString_ = true;
+        for (auto inner = file->chars.begin(); inner != file->chars.end() && !full(); ++inner)
+            add(*inner, inner->colourGiven ? inner->colour : colour);
+        inString_ = false;
+    }
+
     void addChar(char ch, const Colour& colour, bool flash)
     {
         ShownCell cell;
@@ -75,14 +84,17 @@ private:
         } else {
             cell.width = (compressed_ ? compressedGlyphWidth : glyphWidth) + 1;
         }
-        line_.hasEffect = line_.hasEffect
-            || (colour.effect != ColourEffect::fixed && colour.effect != ColourEffect::autocolour
-                && colour.effect != ColourEffect::colourMix);
         push(cell);
     }
 
     void push(const ShownCell& cell)
     {
+        if (full())
+            return;
+        const ColourEffect effect = cell.colour.effect;
+        line_.hasEffect = line_.hasEffect
+            || (effect != ColourEffect::fixed && effect != ColourEffect::autocolour
+                && effect != ColourEffect::colourMix);
         line_.hasFlash = line_.hasFlash || cell.flash;
         line_.width += cell.width;
         line_.cells.push_back(cell);
@@ -92,6 +104,7 @@ private:
     const SignClock& clock_;
     const CalendarTime& now_;
     bool compressed_;
+    bool inString_ = false;
     ShownLine line_;
 };
 

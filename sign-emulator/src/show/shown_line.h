@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "memory/colour.h"
@@ -7,6 +8,11 @@
 #include "memory/sign_memory.h"
 
 namespace signemu {
+
+// The most cells one page expands to. A text of thousands of string calls,
+// each calling a long string, would otherwise grow into billions of cells;
+// past this many the line is cut. The largest text file holds fewer bytes.
+inline constexpr std::size_t maxShownCells = 65536;
 
 // One thing drawn along the line: a character cell or a small dots picture.
 struct ShownCell {
@@ -18,7 +24,8 @@ struct ShownCell {
     int width = 0;                       // columns taken, the gap after it included
 };
 
-// A page with its inserts filled in, as the sign draws it at one moment.
+// A page with its inserts filled in, as the sign draws it at one moment: at
+// most maxShownCells cells.
 struct ShownLine {
     std::vector<ShownCell> cells;
     int width = 0;          // columns of the whole line, no gap after the last cell

@@ -66,6 +66,8 @@ std::vector<ShowEntry> showList(const SignMemory& memory, std::time_t hostNow)
         if (memory.sequence.kind != 'S' && !withinTimes(*file, now))
             continue;
         for (const auto& page : file->pages) {
+            if (list.size() == maxShownPages)
+                return list;
             if (!page.chars.empty())
                 list.push_back({label, &page});
         }

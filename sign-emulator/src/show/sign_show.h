@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <vector>
 
@@ -13,9 +14,15 @@ struct ShowEntry {
     const Page* page = nullptr;
 };
 
+// The most pages the show takes turns on. The largest text file holds fewer,
+// but a run sequence may name a file again and again, each time with all its
+// pages; past this many the rest are left out, so the show stays small.
+inline constexpr std::size_t maxShownPages = 32768;
+
 // The pages the sign takes turns showing, in order: the priority file's while
 // it holds a message, otherwise those of the run sequence's text files that
-// hold text (and, for a sequence run by times, are within their times).
+// hold text (and, for a sequence run by times, are within their times); at
+// most maxShownPages of them.
 std::vector<ShowEntry> showList(const SignMemory& memory, std::time_t hostNow);
 
 // What the sign's face shows `elapsedMs` after the display last started over
