@@ -139,7 +139,7 @@ TEST_P(BlankPages, EachPageDrawnAloneStaysDark)
     const MemoryFile* file = memory.find('A', FileType::text);
     ASSERT_NE(file, nullptr);
     for (const auto& page : file->pages) {
-        const bool letters = page.chars.size() > 0 && page.chars.front().insert == Insert::none;
+        const bool letters = !page.chars.empty() && page.chars.front().insert == Insert::none;
         for (const long t : sampleTimes()) {
             const LedFrame frame = renderPage(page, t);
             if (!letters && !isGraphic(mode())) {
@@ -232,7 +232,7 @@ TEST(ShownLine, StopsGrowingAtItsMostCells)
     ASSERT_EQ(page.chars.size(), 6000u);
     const ShownLine line = expandPage(page, &memory, memory.clock, clockAt(memory.clock, hostNow));
     EXPECT_EQ(line.cells.size(), maxShownCells);
-    EXPECT_EQ(line.width, static_cast<int>(maxShownCells) * (glyphWidth + 1) - 1);
+    EXPECT_EQ(line.size.width, static_cast<int>(maxShownCells) * (glyphWidth + 1) - 1);
     // Rotate takes the cut line across the face: its first W enters at the right edge.
     const LedFrame entering = showAt(memory, 3 * rotateStepMs, hostNow).frame;
     EXPECT_FALSE(dark(entering));

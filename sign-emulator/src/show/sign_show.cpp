@@ -107,7 +107,7 @@ std::vector<Turn> showTurns(
             const Page& page = *list[i].page;
             Turn turn{&page, modeFor(page, i, round), {}, 0};
             turn.line = expandPage(page, &memory, memory.clock, now, turn.mode == "t");
-            turn.duration = pageDurationMs(page, turn.mode, turn.line);
+            turn.duration = pageDurationMs(page, turn.mode, turn.line.size);
             total += turn.duration;
             turns.push_back(std::move(turn));
         }
@@ -158,13 +158,13 @@ TimedFrame showAt(const SignMemory& memory, long elapsedMs, std::time_t hostNow,
     if (animation == Animation::firstFrameHeld || held) {
         const ShownLine line = expandPage(*list.front().page, &memory, memory.clock, now);
         out.frame = heldFrame(line, 0);
-        out.nextChangeMs = line.hasTime ? msToNextMinute(memory.clock, hostNow) : -1;
+        out.nextChangeMs = line.size.hasTime ? msToNextMinute(memory.clock, hostNow) : -1;
         return out;
     }
     long total = 0;
     const std::vector<Turn> turns = showTurns(list, memory, now, total);
     out = turnAt(turns, total, elapsedMs);
-    const bool anyTime = std::any_of(turns.begin(), turns.end(), [](const Turn& t) { return t.line.hasTime; });
+    const bool anyTime = std::any_of(turns.begin(), turns.end(), [](const Turn& t) { return t.line.size.hasTime; });
     if (anyTime)
         out.nextChangeMs = sooner(out.nextChangeMs, msToNextMinute(memory.clock, hostNow));
     return out;
