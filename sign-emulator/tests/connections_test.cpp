@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "emulator_process.h"
+#include "socket_sender.h"
 
 namespace signemu {
 namespace {
@@ -23,7 +24,9 @@ namespace {
 using namespace std::string_literals;
 using testing::ChildProcess;
 using testing::EmulatorProcess;
+using testing::eventually;
 using testing::readFile;
+using testing::Sender;
 using testing::TempFolder;
 
 bool contains(const std::string& haystack, const std::string& needle)
@@ -32,62 +35,6 @@ bool contains(const std::string& haystack, const std::string& needle)
 }
 
 std::string textFrame(const std::string& text) { return "\0\0\0\0\0\x01Z00\x02"s + "AA" + text + "\x04"; }
-
-// A connection the test keeps open, sending when it likes.
-class Sender {
-public:
-    explicit Sender(const std::string& path, bool nonBlocking = false)
-    {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Sender() { ::close(fd_); }
-    Sender(const Sender&) = delete;
-    Sender& operator=(const Sender&) = delete;
-
-    bool connected() const { return connected_; }
-    bool send(const std::string& bytes) const
-    {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-    void finishSending() const { ::shutdown(fd_, SHUT_WR); }
-    // Everything the other side sends until it closes (or `limit` passes).
-    std::string readUntilClosed(std::chrono::milliseconds limit = std::chrono::seconds(10)) const
-    {
-        std::string received;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd watched{fd_, POLLIN, 0};
-            if (::poll(&watched, 1, 50) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t count = ::read(fd_, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            received.append(buffer, static_cast<std::size_t>(count));
-        }
-        return received;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-// Waits until `condition` holds, for at most a few seconds.
-template <typename Condition> bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // A sender that trickles a byte now and then must not keep the sign from
 // someone else.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hex_digits.h"
 #include "frame_pieces.h"
 #include "outputs/state_json.h"
 #include "show/line_drawing.h"
@@ -288,6 +289,64 @@ TEST(StateJson, ShowsStringsSequenceClockAndPictures)
     };
     for (const auto& part : wanted)
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
+// The sign's memory is one pool: a configuration that does not fit is
+// refused whole and the memory stays as it was; pictures take from the same
+// pool and go with the next configuration.
+TEST(MemoryPool, ConfigurationsAndPicturesFitThePool)
+{
+    std::string ninetyFourBigFiles;
+    for (int i = 0; i < 94; ++i)
+        ninetyFourBigFiles += std::string(1, static_cast<char>(0x21 + i)) + "AUFFFFFFFF";
+    struct Case {
+        const char* name;
+        unsigned pool;
+        std::string configuration;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"just fits: 30709 bytes and an entry's 11", defaultPoolBytes, "E$AAU77F5FFFF", true},
+        {"one byte over", defaultPoolBytes, "E$AAU77F6FFFF", false},
+        {"dots take rows times columns: 31 x 255", defaultPoolBytes, "E$AAU5800FFFFDDU1FFF4000", true},
+        {"ninety-four 64 KB files", defaultPoolBytes, "E$" + ninetyFourBigFiles, false},
+        {"a larger pool takes more", 0xFFFF, "E$AAUFFF0FFFF", true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Sign sign;
+        sign.memory.poolBytes = each.pool;
+        sign.send(frame(each.configuration));
+        EXPECT_EQ(sign.log.find("memory configured") != std::string::npos, each.taken) << sign.log;
+        EXPECT_EQ(sign.log.find("whole configuration ignored") != std::string::npos, !each.taken) << sign.log;
+        if (!each.taken) {
+            EXPECT_EQ(sign.memory.files.at('A').size, powerOnFileASize) << "the memory stays as it was";
+        }
+        sign.send(frame("F#"));
+        ASSERT_EQ(sign.replies.size(), 1u);
+        EXPECT_EQ(sign.replies[0].substr(20 + 5, 6), "E#" + hexText(each.pool, 4));
+    }
+}
+
+TEST(MemoryPool, PicturesTakeFromThePoolAndGoWithAConfiguration)
+{
+    Sign sign;
+    sign.send(frame("E$AAU7000FFFF")); // leaves 0x7800 - 0x7000 - 11 = 2037 bytes
+    const std::string big(2000, '1');
+    sign.send(frame("MLOGO     00100040" + big));
+    EXPECT_EQ(sign.memory.storedPictures.size(), 1u) << sign.log;
+    sign.send(frame("MLOGO     00100040" + big));
+    EXPECT_EQ(sign.memory.storedPictures.size(), 1u) << "the same name replaces, it does not add\n" << sign.log;
+    sign.send(frame("MMORE     00100040" + big));
+    EXPECT_EQ(sign.memory.storedPictures.count("MORE     "), 0u);
+    EXPECT_NE(
+        sign.log.find("large dots picture MORE     , 2000 bytes: does not fit the 26 bytes free"), std::string::npos)
+        << sign.log;
+    sign.send(frame("F#"));
+    ASSERT_EQ(sign.replies.size(), 1u);
+    EXPECT_EQ(sign.replies[0].substr(20 + 5, 11), "E#7800,001A");
+    sign.send(frame("E$AAU0100FFFF"));
+    EXPECT_TRUE(sign.memory.storedPictures.empty()) << "a configuration lays the whole memory out anew";
 }
 
 } // namespace

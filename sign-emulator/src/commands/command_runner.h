@@ -70,9 +70,4 @@ private:
     unsigned long changes_ = 0;
 };
 
-// Memory pool the emulated sign reports: about what a BetaBrite-class sign has.
-inline constexpr unsigned memoryPoolBytes = 0x7800;
-// Every configured file costs this much of the pool on top of its size.
-inline constexpr unsigned fileOverheadBytes = 11;
-
 } // namespace signemu

@@ -106,7 +106,17 @@ void CommandRunner::configureMemory(std::string_view entries)
         order += file->label;
         configured.emplace(file->label, std::move(*file));
     }
+    unsigned long needed = 0;
+    for (const auto& [label, file] : configured)
+        needed += poolBytesOf(file);
+    if (needed > memory_.poolBytes) {
+        log_("memory configuration needs " + std::to_string(needed) + " bytes, more than the sign's "
+            + std::to_string(memory_.poolBytes) + "-byte memory; whole configuration ignored");
+        return;
+    }
     memory_.files = std::move(configured);
+    // Pictures live in the same memory, which a configuration lays out anew.
+    memory_.storedPictures.clear();
     memory_.fileOrder = order;
     // A new layout runs every text file it holds, in the order given.
     memory_.sequence = RunSequence{};

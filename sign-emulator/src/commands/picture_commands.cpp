@@ -127,6 +127,17 @@ void CommandRunner::storeBigPicture(char command, std::string_view body)
     picture.columns = *parseHex(body.substr(nameLength + 4, 4));
     picture.data = std::string(body.substr(nameLength + 8));
     const std::string name(body.substr(0, nameLength));
+    // Like a file, a picture takes its bytes and an entry's overhead from the pool.
+    unsigned long used = memory_.poolUsed();
+    if (const auto old = memory_.storedPictures.find(name); old != memory_.storedPictures.end())
+        used -= old->second.data.size() + fileOverheadBytes;
+    const unsigned long needed = picture.data.size() + fileOverheadBytes;
+    if (used + needed > memory_.poolBytes) {
+        log_(kind + " " + escapeBytes(name) + ", " + std::to_string(picture.data.size()) + " bytes: does not fit the "
+            + std::to_string(memory_.poolBytes > used ? memory_.poolBytes - used : 0)
+            + " bytes free in the sign's memory; dropped");
+        return;
+    }
     memory_.storedPictures[name] = std::move(picture);
     changed(false);
     const StoredPicture& stored = memory_.storedPictures[name];

@@ -10,15 +10,10 @@
 namespace signemu {
 namespace {
 
-// What the configured files take of the pool, and what is left.
 unsigned freePoolBytes(const SignMemory& memory)
 {
-    unsigned used = 0;
-    for (const auto& [label, file] : memory.files) {
-        const unsigned bytes = file.type == FileType::dots ? (file.size >> 8) * (file.size & 0xFFu) : file.size;
-        used += bytes + fileOverheadBytes;
-    }
-    return used >= memoryPoolBytes ? 0 : memoryPoolBytes - used;
+    const unsigned long used = memory.poolUsed();
+    return used >= memory.poolBytes ? 0 : static_cast<unsigned>(memory.poolBytes - used);
 }
 
 char fileTypeCode(FileType type) { return type == FileType::text ? 'A' : type == FileType::string ? 'B' : 'D'; }
@@ -94,11 +89,11 @@ void CommandRunner::readSpecial(std::string_view body)
     case ' ':
         return answer("time of day", std::string("E ") + clockDigits);
     case '#':
-        return answer("memory pool size", "E#" + hexText(memoryPoolBytes, 4) + "," + freeBytes);
+        return answer("memory pool size", "E#" + hexText(memory_.poolBytes, 4) + "," + freeBytes);
     case '"':
         return answer("general information",
             std::string("E\"") + "SIGNEMU1" + "1226" + clockDigits + (memory_.clock.twentyFourHour ? "M" : "S")
-                + (memory_.speakerOn ? "00" : "FF") + hexText(memoryPoolBytes, 4) + "," + freeBytes);
+                + (memory_.speakerOn ? "00" : "FF") + hexText(memory_.poolBytes, 4) + "," + freeBytes);
     default:
         log_("read of special function " + escapeByte(body[0]) + " not answered: not supported");
     }

@@ -1,6 +1,5 @@
 #include "faces/connection.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +15,7 @@ constexpr std::size_t readChunk = 64 * 1024;
 
 Connection::Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress)
     : fd_(fd), busy_(busy), decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)),
-      lastHeard_(Clock::now())
+      lastHeard_(Clock::now()), lastFrame_(lastHeard_)
 {
     // Answers to this sender's reads go back to this sender.
     decoder_->setReply([this](std::string_view bytes) { reply(bytes); });
@@ -35,7 +34,10 @@ Connection::ReadResult Connection::readSome(std::string& error)
     const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
     if (count > 0) {
         lastHeard_ = Clock::now();
+        const unsigned long framesBefore = decoder_->framesCompleted();
         busy_.feed(*decoder_, std::string_view(buffer.data(), static_cast<std::size_t>(count)), lastHeard_);
+        if (decoder_->framesCompleted() != framesBefore)
+            lastFrame_ = lastHeard_;
         return ReadResult::data;
     }
     if (count == 0)
@@ -46,21 +48,12 @@ Connection::ReadResult Connection::readSome(std::string& error)
     return ReadResult::failed;
 }
 
-bool Connection::flush(std::string& error)
+void Connection::reply(std::string_view bytes)
 {
-    while (!outgoing_.empty()) {
-        const ssize_t sent = ::send(fd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return true;
-            error = std::strerror(errno);
-            return false;
-        }
-        outgoing_.erase(0, static_cast<std::size_t>(sent));
-    }
-    return true;
+    if (!overflowed_ && !outgoing_.add(bytes))
+        overflowed_ = true;
 }
+
+bool Connection::flush(std::string& error) { return outgoing_.sendTo(fd_, error) != OutgoingBytes::Sent::failed; }
 
 } // namespace signemu

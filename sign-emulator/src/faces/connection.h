@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "faces/outgoing_bytes.h"
 #include "memory/sign_memory.h"
 #include "wire/busy_sign.h"
 #include "wire/frame_decoder.h"
@@ -28,25 +29,33 @@ public:
 
     int fd() const { return fd_; }
     FrameDecoder& decoder() { return *decoder_; }
+    const FrameDecoder& decoder() const { return *decoder_; }
     Clock::time_point lastHeard() const { return lastHeard_; }
+    // When this sender last completed a frame (or connected, before its first).
+    Clock::time_point lastFrame() const { return lastFrame_; }
 
     enum class ReadResult { data, nothing, closed, failed };
     // Reads at most one buffer's worth of what has arrived and feeds it to the
     // decoder: one chunk per turn, so a fast sender cannot starve a slow one.
     ReadResult readSome(std::string& error);
 
-    // Queues bytes to go back to this sender; they leave as its socket takes them.
-    void reply(std::string_view bytes) { outgoing_.append(bytes); }
     bool wantsToWrite() const { return !outgoing_.empty(); }
     // Sends what the socket takes now; false when the connection is broken.
     bool flush(std::string& error);
+    // True once this sender let more answers wait than it may (it asks and never reads).
+    bool overflowed() const { return overflowed_; }
 
 private:
+    // Queues bytes to go back to this sender; they leave as its socket takes them.
+    void reply(std::string_view bytes);
+
     int fd_;
     BusySign& busy_;
     std::unique_ptr<FrameDecoder> decoder_;
-    std::string outgoing_;
+    OutgoingBytes outgoing_{outgoingLimit};
+    bool overflowed_ = false;
     Clock::time_point lastHeard_;
+    Clock::time_point lastFrame_;
 };
 
 } // namespace signemu

@@ -1,25 +1,31 @@
 #include "faces/senders.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace signemu {
 namespace {
 
-// How many senders are served at once; more wait in the listen queue.
+// How many senders are served at once.
 constexpr std::size_t maxConnections = 32;
 
 // A connection that says nothing for this long is dropped, so one stuck
 // sender cannot keep the sign from everyone else.
 constexpr auto idleLimit = std::chrono::seconds(60);
 
-} // namespace
-
-Senders::Senders(SignMemory& memory, BusySign& busy, unsigned ownAddress, Log log, Touched touched)
-    : memory_(memory), busy_(busy), ownAddress_(ownAddress), log_(std::move(log)), touched_(std::move(touched))
+long msBetween(Connection::Clock::time_point from, Connection::Clock::time_point to)
 {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
-bool Senders::hasRoom() const { return served_.size() < maxConnections; }
+} // namespace
+
+Senders::Senders(SignMemory& memory, BusySign& busy, unsigned ownAddress, std::chrono::milliseconds packetTimeout,
+    Log log, Touched touched)
+    : memory_(memory), busy_(busy), ownAddress_(ownAddress), packetTimeout_(packetTimeout), log_(std::move(log)),
+      touched_(std::move(touched))
+{
+}
 
 void Senders::watch(std::vector<pollfd>& watched) const
 {
@@ -56,14 +62,39 @@ void Senders::serveOne(std::size_t index, short events)
         each.framesSeen = decoder.framesCompleted();
         touched_();
     }
+    if (each.connection->overflowed()) {
+        end(index,
+            "connection dropped: the sender does not read its answers (more than " + std::to_string(outgoingLimit >> 10)
+                + " KiB waiting)");
+    }
 }
 
-void Senders::dropIdle()
+void Senders::checkPauses()
 {
+    const auto now = Connection::Clock::now();
     for (std::size_t index = served_.size(); index-- > 0;) {
-        if (Connection::Clock::now() - served_[index].connection->lastHeard() > idleLimit)
+        Connection& connection = *served_[index].connection;
+        const long quietMs = msBetween(connection.lastHeard(), now);
+        if (now - connection.lastHeard() > idleLimit) {
             end(index, "connection idle for too long; dropped");
+        } else if (packetTimeout_.count() > 0 && connection.decoder().midFrame() && quietMs > packetTimeout_.count()) {
+            connection.decoder().dropAfterPause(quietMs);
+        }
     }
+}
+
+int Senders::msToNextPause(int longest) const
+{
+    const auto now = Connection::Clock::now();
+    long next = longest;
+    for (const auto& each : served_) {
+        const Connection& connection = *each.connection;
+        auto due = connection.lastHeard() + idleLimit;
+        if (packetTimeout_.count() > 0 && connection.decoder().midFrame())
+            due = connection.lastHeard() + packetTimeout_ + std::chrono::milliseconds(1);
+        next = std::min(next, std::max(0L, msBetween(now, due)));
+    }
+    return static_cast<int>(next);
 }
 
 void Senders::acceptFrom(SocketListener& listener)
@@ -77,8 +108,22 @@ void Senders::acceptFrom(SocketListener& listener)
         }
         return;
     }
+    if (served_.size() >= maxConnections)
+        makeRoom();
     log_("connection opened");
     served_.push_back(Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_)});
+}
+
+// Every place is taken: the sender that has gone longest without completing
+// a frame gives way, so senders that only hold a place cannot lock others out.
+void Senders::makeRoom()
+{
+    const auto stalest = std::min_element(served_.begin(), served_.end(),
+        [](const Served& a, const Served& b) { return a.connection->lastFrame() < b.connection->lastFrame(); });
+    const long quietMs = msBetween(stalest->connection->lastFrame(), Connection::Clock::now());
+    end(static_cast<std::size_t>(stalest - served_.begin()),
+        "connection dropped to make room for a new sender: all " + std::to_string(maxConnections)
+            + " places taken, and it completed no frame for " + std::to_string(quietMs) + " ms");
 }
 
 void Senders::closeAll()
@@ -92,7 +137,6 @@ void Senders::end(std::size_t index, const std::string& why)
     served_[index].connection->decoder().endOfStream();
     served_.erase(served_.begin() + static_cast<std::ptrdiff_t>(index));
     log_(why);
-    touched_();
     ++ended_;
 }
 

@@ -18,23 +18,26 @@ namespace signemu {
 // Everyone connected to the sign's socket. Every sender is served at once,
 // each through its own decoder; a command changes the sign when it is
 // complete, so commands apply in the order they complete and a slow sender
-// holds up nobody.
+// holds up nobody. When every place is taken, a new sender takes the place
+// of the one that has gone longest without completing a frame.
 class Senders {
 public:
     using Log = std::function<void(const std::string&)>;
     // Called when a sender completed a frame or left: the outputs mirror the sign.
     using Touched = std::function<void()>;
 
-    Senders(SignMemory& memory, BusySign& busy, unsigned ownAddress, Log log, Touched touched);
+    // `packetTimeout`: the longest pause inside a frame before the frame is dropped (zero: none).
+    Senders(SignMemory& memory, BusySign& busy, unsigned ownAddress, std::chrono::milliseconds packetTimeout, Log log,
+        Touched touched);
 
-    // More wait in the listen queue while every place is taken.
-    bool hasRoom() const;
     // Adds one entry per sender, in order, for poll().
     void watch(std::vector<pollfd>& watched) const;
     // Serves each sender whose entry (from `first` on, as watch() laid them out) poll() marked.
     void serve(const pollfd* first);
-    // Drops whoever has said nothing for too long.
-    void dropIdle();
+    // Drops the frames that paused too long and the senders that said nothing for too long.
+    void checkPauses();
+    // Milliseconds until checkPauses() has something to do, at most `longest`.
+    int msToNextPause(int longest) const;
     // Takes the next caller from the listener, if it may write to the sign.
     void acceptFrom(SocketListener& listener);
     // Ends every connection, each with its line.
@@ -50,11 +53,13 @@ private:
     };
 
     void serveOne(std::size_t index, short events);
+    void makeRoom();
     void end(std::size_t index, const std::string& why);
 
     SignMemory& memory_;
     BusySign& busy_;
     unsigned ownAddress_;
+    std::chrono::milliseconds packetTimeout_;
     Log log_;
     Touched touched_;
     std::vector<Served> served_;

@@ -36,7 +36,8 @@ SerialFace::~SerialFace()
 
 bool SerialFace::open(const std::string& linkPath, std::string& error)
 {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: a client that never reads its answers must not stop the emulator.
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         error = failure("cannot make a pseudo-terminal");
         return false;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,12 @@ public:
 private:
     // One sleep in poll() and whatever woke it; false to stop.
     bool turn(bool& failed);
+    int timeoutMs() const;
+    void serveSerial(short events);
+    // The output files mirror the sign: rewritten once after whatever turn
+    // completed a frame, however many did.
     void writeOutputs() { writeOutputFiles(options_.outputs, memory_, logLine); }
+    void writeOutputsIfTouched();
 
     // The listener first, then the window's connection, then each sender, the serial face last.
     static constexpr std::size_t listenerEntry = 0;
@@ -80,14 +86,17 @@ private:
     // A real sign is busy after a memory configuration whoever sent it.
     BusySign busySign_;
     Senders senders_;
+    bool outputsTouched_ = false;
     std::vector<pollfd> watched_;
 };
 
 Emulator::Emulator(const Options& options)
     : options_(options), busySign_(std::chrono::milliseconds(options.busyAfterConfigMs), logLine),
-      senders_(memory_, busySign_, options.address, logLine, [this] { writeOutputs(); })
+      senders_(memory_, busySign_, options.address, std::chrono::milliseconds(options.packetTimeoutMs), logLine,
+          [this] { outputsTouched_ = true; })
 {
     memory_.clock.offsetSeconds = localUtcOffset();
+    memory_.poolBytes = options.memoryPoolBytes;
 }
 
 bool Emulator::start(const std::string& path, std::string& error)
@@ -101,7 +110,8 @@ bool Emulator::start(const std::string& path, std::string& error)
     if (!listener_.listenOn(path, error))
         return false;
     if (!options_.serialPath.empty()) {
-        serial_ = std::make_unique<SerialSender>(memory_, options_.address, logLine);
+        serial_ = std::make_unique<SerialSender>(
+            memory_, busySign_, options_.address, std::chrono::milliseconds(options_.packetTimeoutMs), logLine);
         if (!serial_->open(options_.serialPath, error))
             return false;
     }
@@ -131,27 +141,32 @@ bool Emulator::serve()
 bool Emulator::turn(bool& failed)
 {
     watched_.clear();
-    watched_.push_back(pollfd{listener_.fd(), static_cast<short>(senders_.hasRoom() ? POLLIN : 0), 0});
+    // The listener is always watched: a new sender may take a stale one's place.
+    watched_.push_back(pollfd{listener_.fd(), POLLIN, 0});
     watched_.push_back(pollfd{window_ ? window_->eventDescriptor() : -1, POLLIN, 0});
     senders_.watch(watched_);
     if (serial_)
-        watched_.push_back(pollfd{serial_->fd(), POLLIN, 0});
+        watched_.push_back(
+            pollfd{serial_->fd(), static_cast<short>(POLLIN | (serial_->wantsToWrite() ? POLLOUT : 0)), 0});
     flushLog();
-    const int ready = ::poll(watched_.data(), watched_.size(), window_ ? window_->timeoutMs(1000) : 1000);
-    if (ready > 0 && serial_ && (watched_.back().revents & POLLIN) != 0 && serial_->serve())
-        writeOutputs();
+    const int ready = ::poll(watched_.data(), watched_.size(), timeoutMs());
     if (ready < 0 && errno != EINTR) {
         logLine(std::string("error: poll failed: ") + std::strerror(errno));
         failed = true;
         return false;
     }
+    if (ready > 0 && serial_)
+        serveSerial(watched_.back().revents);
     if (ready > 0)
         senders_.serve(&watched_[firstSender]);
-    if (window_)
-        window_->follow(memory_);
-    senders_.dropIdle();
+    senders_.checkPauses();
+    if (serial_)
+        serial_->checkPause();
     if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
         senders_.acceptFrom(listener_);
+    writeOutputsIfTouched();
+    if (window_)
+        window_->follow(memory_);
     if (window_ && !window_->tend(memory_, (watched_[windowEntry].revents & POLLIN) != 0)) {
         logLine("window closed");
         return false;
@@ -159,9 +174,32 @@ bool Emulator::turn(bool& failed)
     return true;
 }
 
+int Emulator::timeoutMs() const
+{
+    int timeout = senders_.msToNextPause(1000);
+    if (serial_)
+        timeout = serial_->msToNextPause(timeout);
+    return window_ ? std::min(timeout, window_->timeoutMs(1000)) : timeout;
+}
+
+void Emulator::serveSerial(short events)
+{
+    if (events != 0 && serial_->serve(events))
+        outputsTouched_ = true;
+}
+
+void Emulator::writeOutputsIfTouched()
+{
+    if (!outputsTouched_)
+        return;
+    outputsTouched_ = false;
+    writeOutputs();
+}
+
 void Emulator::stop()
 {
     senders_.closeAll();
+    writeOutputsIfTouched();
     logLine("sign-emulator stopped");
     flushLog();
 }

@@ -80,13 +80,18 @@ bool takeValue(Options& options, const std::string& name, const std::string& val
         return takeCount(outputs.stripStepMs, value, 1, noLimit, name + " takes a positive number", error);
     if (name == "--exit-after")
         return takeCount(options.exitAfter, value, 1, noLimit, name + " takes a positive number of connections", error);
+    if (name == "--packet-timeout")
+        return takeCount(options.packetTimeoutMs, value, 0, 60000, name + " takes milliseconds from 0 to 60000", error);
+    if (name == "--memory-pool")
+        return takeCount(options.memoryPoolBytes, value, 1024, 65535, name + " takes bytes from 1024 to 65535", error);
     return takeCount(options.busyAfterConfigMs, value, 0, 60000, name + " takes milliseconds from 0 to 60000", error);
 }
 
 bool takesValue(const std::string& name)
 {
-    static const char* const names[] = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot",
-        "--address", "--strip-frames", "--strip-step", "--exit-after", "--busy-after-config"};
+    static const char* const names[]
+        = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot", "--address", "--strip-frames",
+            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -122,7 +127,8 @@ std::string usageText()
            "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
            "                     [--serial PATH] [--snapshot-strip FILE.png [--strip-frames N]\n"
            "                     [--strip-step MS]]\n"
-           "                     [--busy-after-config MS]\n"
+           "                     [--busy-after-config MS] [--packet-timeout MS]\n"
+           "                     [--memory-pool BYTES]\n"
            "       sign-emulator --help | --version\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
@@ -145,6 +151,10 @@ std::string usageText()
            "  --busy-after-config MS\n"
            "                      lose (and log) input for MS milliseconds after a memory\n"
            "                      configuration, as a real sign does (default 0: off)\n"
+           "  --packet-timeout MS drop a frame whose sender pauses longer than MS inside it,\n"
+           "                      as a sign does (default 1000; 0: wait for ever)\n"
+           "  --memory-pool BYTES the memory files and pictures share, reported to reads\n"
+           "                      (default 30720, 1024 to 65535)\n"
            "  -h, --help          print this help and exit\n"
            "      --version       print the version and exit\n"
            "\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/sign_memory.h"
 #include "outputs/output_files.h"
 
 namespace signemu {
@@ -14,8 +15,10 @@ struct Options {
     bool headless = false;
     std::string serialPath; // link to a pseudo-terminal made there; empty: none
     OutputFiles outputs;
-    unsigned long exitAfter = 0;         // 0: run until a signal
-    unsigned long busyAfterConfigMs = 0; // 0: input right after a memory configuration is not lost
+    unsigned long exitAfter = 0;          // 0: run until a signal
+    unsigned long busyAfterConfigMs = 0;  // 0: input right after a memory configuration is not lost
+    unsigned long packetTimeoutMs = 1000; // a longer pause inside a frame drops it; 0: never
+    unsigned long memoryPoolBytes = defaultPoolBytes;
     bool help = false;
     bool version = false;
 };

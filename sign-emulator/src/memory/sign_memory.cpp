@@ -24,4 +24,20 @@ const MemoryFile* SignMemory::find(char label, FileType type) const
     return found != files.end() && found->second.type == type ? &found->second : nullptr;
 }
 
+unsigned long SignMemory::poolUsed() const
+{
+    unsigned long used = 0;
+    for (const auto& [label, file] : files)
+        used += poolBytesOf(file);
+    for (const auto& [name, picture] : storedPictures)
+        used += picture.data.size() + fileOverheadBytes;
+    return used;
+}
+
+unsigned long poolBytesOf(const MemoryFile& file)
+{
+    const unsigned long bytes = file.type == FileType::dots ? (file.size >> 8) * (file.size & 0xFFu) : file.size;
+    return bytes + fileOverheadBytes;
+}
+
 } // namespace signemu

@@ -73,6 +73,12 @@ struct RunSequence {
     bool fromConfiguration = true; // made by a memory configuration, not sent
 };
 
+// The memory pool of a BetaBrite-class sign, reported to reads and
+// honoured by configurations; --memory-pool sets another.
+inline constexpr unsigned defaultPoolBytes = 0x7800;
+// Every configured file and stored picture costs this much of the pool on top of its size.
+inline constexpr unsigned fileOverheadBytes = 11;
+
 // What the sign holds in its memory. Memory persists across connections,
 // like a real sign's across transmissions.
 struct SignMemory {
@@ -84,6 +90,8 @@ struct SignMemory {
     SignClock clock;
     bool speakerOn = true;
     std::map<std::string, StoredPicture> storedPictures;
+    // What the configured files and stored pictures may take, overhead included.
+    unsigned poolBytes = defaultPoolBytes;
     // Bumped when the display starts over (a text file, the sequence or the
     // memory layout changed); a string write changes the text in place.
     unsigned long displayEpoch = 0;
@@ -95,7 +103,13 @@ struct SignMemory {
     static SignMemory powerOn();
 
     const MemoryFile* find(char label, FileType type) const;
+    // Pool bytes the files and pictures take now, overhead included.
+    unsigned long poolUsed() const;
 };
+
+// Pool bytes a file of this configuration takes, overhead included: dots
+// files hold rows x columns, the others their size.
+unsigned long poolBytesOf(const MemoryFile& file);
 
 inline constexpr unsigned powerOnFileASize = 256;
 // The priority file has a fixed size outside the configured memory.

@@ -71,6 +71,15 @@ void FrameDecoder::endOfStream()
     state_ = State::idle;
 }
 
+void FrameDecoder::dropAfterPause(long pauseMs)
+{
+    if (state_ != State::idle && state_ != State::skipToEot) {
+        log_("no byte for " + std::to_string(pauseMs) + " ms inside a frame; unfinished command dropped");
+    }
+    command_.clear();
+    state_ = State::idle;
+}
+
 void FrameDecoder::onByte(char byte)
 {
     if (byte == soh) {

@@ -34,6 +34,12 @@ public:
     // The connection ended: anything unfinished is reported and dropped.
     void endOfStream();
 
+    // Inside a frame: past its SOH and not yet at its EOT.
+    bool midFrame() const { return state_ != State::idle; }
+    // The sender paused inside a frame for longer than the sign waits
+    // between two bytes: the sign drops the frame and waits for the next SOH.
+    void dropAfterPause(long pauseMs);
+
     // Frames addressed to this sign that reached their EOT.
     unsigned long framesCompleted() const { return framesCompleted_; }
     // Bumped whenever the memory's contents change.
