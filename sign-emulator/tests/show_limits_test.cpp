@@ -198,19 +198,19 @@ TEST(BlankPage, WithoutAPauseLastsOneMillisecond)
 TEST(BlankPage, HeadlessProgramWritesItsStripAndEndsOnSigterm)
 {
     TempFolder folder;
-    const std::string socket = folder / "sign.sock";
-    const std::string strip = folder / "strip.png";
-    EmulatorProcess emulator({"--headless", "--socket", socket, "--snapshot-strip", strip}, folder / "out.txt");
+    EmulatorProcess emulator(
+        {"--headless", "--socket", folder / "sign.sock", "--snapshot-strip", folder / "strip.png"}, folder / "out.txt");
     ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
-    ASSERT_TRUE(testing::sendToSign(socket, blankSlideFrame));
-    testing::Picture picture;
-    for (int attempt = 0; attempt < 200 && !testing::readPng(strip, picture); ++attempt) {
+    ASSERT_TRUE(testing::sendToSign(folder / "sign.sock", blankSlideFrame));
+    // The strip is written once the frame is read; a sign that died writes none.
+    testing::Picture strip;
+    for (int attempt = 0; attempt < 200 && !testing::readPng(folder / "strip.png", strip); ++attempt) {
         if (emulator.waitForExit(std::chrono::milliseconds(50)))
             break;
     }
     EXPECT_FALSE(emulator.waitForExit(std::chrono::milliseconds(300))) << emulator.output();
-    ASSERT_TRUE(testing::readPng(strip, picture)) << emulator.output();
-    EXPECT_TRUE(allFramesDark(picture));
+    ASSERT_TRUE(testing::readPng(folder / "strip.png", strip)) << emulator.output();
+    EXPECT_TRUE(allFramesDark(strip));
     ::kill(emulator.pid(), SIGTERM);
     EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
 }

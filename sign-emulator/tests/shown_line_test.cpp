@@ -22,12 +22,12 @@
 namespace signemu {
 namespace {
 
-using testing::eot;
-using testing::head;
 using testing::repeatedText;
-using testing::stx;
 
 constexpr std::time_t hostNow = 1700000000;
+
+// One command in a transmission of its own.
+std::string frame(const std::string& command) { return testing::head + testing::stx + command + testing::eot; }
 
 void expectSameSize(const LineSize& measured, const LineSize& expanded)
 {
@@ -126,10 +126,10 @@ TEST_P(LongLines, SizedAsExpandedAndDrawnAsEveryCell)
     SignMemory memory = SignMemory::powerOn();
     FrameDecoder decoder(memory, [](const std::string&) {});
     decoder.setHostClock([] { return hostNow; });
-    decoder.feed(head + stx + "E$AAU1000FFFF1BU3000FFFFPDU0703FFFF" + eot);
-    decoder.feed(head + stx + "IP0703111\r222\r333\r" + eot);
-    decoder.feed(head + stx + "G1" + GetParam().string1 + eot);
-    decoder.feed(head + stx + "AA\x1b n5" + GetParam().page + eot);
+    decoder.feed(frame("E$AAU1000FFFF1BU3000FFFFPDU0703FFFF"));
+    decoder.feed(frame("IP0703111\r222\r333\r"));
+    decoder.feed(frame("G1" + GetParam().string1));
+    decoder.feed(frame("AA\x1b n5" + GetParam().page));
     const Page& page = memory.find('A', FileType::text)->pages.front();
     const CalendarTime now = clockAt(memory.clock, hostNow);
     for (const bool compressed : {false, true}) {
