@@ -133,14 +133,16 @@ TEST(ShowPlan, PagesPastWhatItKeepsAreDrawnAlike)
                                            "1",
         5);
     std::string text;
+    // Each page begins with a letter of its own, then the same long string.
+    char letter = 'A';
     for (const std::string mode : {"g", "n5", "u", "a", "e", "k"})
-        text.append("\x1b ").append(mode).append("Q").append(calls);
+        text.append("\x1b ").append(mode).append(1, letter++).append(calls);
     decoder.feed(head + stx + "AA" + text + eot);
-    // Twice in turn: the sixth page wipes in over the fifth, the first rolls in over the sixth.
-    decoder.feed(head + stx + "E.SUAA" + eot);
     const auto& pages = memory.find('A', FileType::text)->pages;
     ASSERT_EQ(pages.size(), 6u);
-    // Early, late and in the middle of each turn from the rotate on, and the first turn of the file's second time.
+    // Early, late and in the middle of each turn from the rotate on, and of
+    // the next round's first: the sixth page wipes in over the fifth, the
+    // first rolls in over the sixth.
     std::vector<long> times;
     long start = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -155,6 +157,9 @@ TEST(ShowPlan, PagesPastWhatItKeepsAreDrawnAlike)
     }
     for (const long at : {1L, 100L, 500L})
         times.push_back(start + at);
+    // Forward, then back: the plan's last expanded lines must follow each turn asked for.
+    const std::vector<long> forward = times;
+    times.insert(times.end(), forward.rbegin(), forward.rend());
     const ShowPlan plan(memory, hostNow);
     for (const long t : times)
         ASSERT_EQ(plan.frameAt(t, hostNow).frame, walkedShow(memory, t, hostNow).frame) << "at " << t;

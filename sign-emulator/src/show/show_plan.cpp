@@ -70,13 +70,17 @@ std::string ShowPlan::modeOf(std::size_t turn) const
     return isAutomode(mode) ? automodeChoice(entry + turn / entries_.size()) : mode;
 }
 
-const ShownLine& ShowPlan::lineOf(std::size_t turn, ShownLine& scratch) const
+const ShownLine& ShowPlan::lineOf(std::size_t turn, std::size_t slot) const
 {
-    const Entry& entry = entries_[turn % entries_.size()];
+    const std::size_t index = turn % entries_.size();
+    const Entry& entry = entries_[index];
     if (entry.line != noLine)
         return lines_[entry.line];
-    scratch = expandPage(*entry.page, memory_, memory_->clock, now_, entry.compressed);
-    return scratch;
+    if (lastEntries_[slot] != index) {
+        lastLines_[slot] = expandPage(*entry.page, memory_, memory_->clock, now_, entry.compressed);
+        lastEntries_[slot] = index;
+    }
+    return lastLines_[slot];
 }
 
 TimedFrame ShowPlan::frameAt(long elapsedMs, std::time_t hostNow, Animation animation) const
@@ -114,15 +118,13 @@ TimedFrame ShowPlan::turnAt(long elapsedMs) const
         = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
     const long local = at - starts_[turn];
     const std::string mode = modeOf(turn);
-    ShownLine scratch;
-    ShownLine previousScratch;
     LedFrame before;
     if (turn > 0 || elapsedMs >= total) {
         const std::size_t previous = (turn > 0 ? turn : turns) - 1;
-        before = leftBehind(modeOf(previous), lineOf(previous, previousScratch), elapsedMs);
+        before = leftBehind(modeOf(previous), lineOf(previous, 1), elapsedMs);
     }
     TimedFrame out
-        = animatePage(*entries_[turn % entries_.size()].page, mode, lineOf(turn, scratch), before, local, elapsedMs);
+        = animatePage(*entries_[turn % entries_.size()].page, mode, lineOf(turn, 0), before, local, elapsedMs);
     // The turn's end changes the picture unless one held message simply stands again.
     const bool standsStill = turns == 1 && mode == "b";
     if (!standsStill)

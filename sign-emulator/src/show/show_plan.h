@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -48,7 +49,8 @@ private:
 
     void planTurns();
     std::string modeOf(std::size_t turn) const;
-    const ShownLine& lineOf(std::size_t turn, ShownLine& scratch) const;
+    // The line of the turn's page; `slot` 0 for the turn on the face, 1 for the one before it.
+    const ShownLine& lineOf(std::size_t turn, std::size_t slot) const;
     TimedFrame heldAt(std::time_t hostNow) const;
     TimedFrame turnAt(long elapsedMs) const;
 
@@ -60,6 +62,10 @@ private:
     bool anyTime_ = false;
     std::vector<Entry> entries_;
     std::vector<ShownLine> lines_;
+    // Lines past what the plan keeps, as last expanded for each slot, so the
+    // frames of one turn expand its line once.
+    mutable std::array<std::size_t, 2> lastEntries_{noLine, noLine};
+    mutable std::array<ShownLine, 2> lastLines_;
     // When each turn of one full round starts, the round's length last.
     std::vector<long> starts_;
 };
