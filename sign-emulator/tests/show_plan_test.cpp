@@ -36,8 +36,9 @@ TimedFrame walkedShow(const SignMemory& memory, long elapsedMs, std::time_t now)
     const CalendarTime calendar = clockAt(memory.clock, now);
     const ShowPages pages = showPages(memory, now);
     TimedFrame out;
+    const auto soonest = [](long a, long b) { return a < 0 ? b : std::min(a, b); };
     if (pages.entries.empty())
-        return out;
+        return TimedFrame{out.frame, pages.timed ? msToNextMinute(memory.clock, now) : -1};
     if (pages.held) {
         const ShownLine line = expandPage(*pages.entries.front().page, &memory, memory.clock, calendar);
         out.frame = heldFrame(line, 0);
@@ -76,13 +77,13 @@ TimedFrame walkedShow(const SignMemory& memory, long elapsedMs, std::time_t now)
         before = leftBehind(previous.mode, previous.line, elapsedMs);
     }
     out = animatePage(*turn.page, turn.mode, turn.line, before, at, elapsedMs);
-    const auto soonest = [](long a, long b) { return a < 0 ? b : std::min(a, b); };
     if (turns.size() != 1 || turn.mode != "b")
         out.nextChangeMs = soonest(out.nextChangeMs, turn.ms - at);
-    for (const auto& t : turns) {
-        if (t.line.size.hasTime)
-            return TimedFrame{out.frame, soonest(out.nextChangeMs, msToNextMinute(memory.clock, now))};
-    }
+    bool clock = pages.timed;
+    for (const auto& t : turns)
+        clock = clock || t.line.size.hasTime;
+    if (clock)
+        out.nextChangeMs = soonest(out.nextChangeMs, msToNextMinute(memory.clock, now));
     return out;
 }
 
@@ -163,6 +164,28 @@ TEST(ShowPlan, PagesPastWhatItKeepsAreDrawnAlike)
     const ShowPlan plan(memory, hostNow);
     for (const long t : times)
         ASSERT_EQ(plan.frameAt(t, hostNow).frame, walkedShow(memory, t, hostNow).frame) << "at " << t;
+}
+
+// File A is shown from 12:00 to 13:00 (start 0x48, stop 0x4E in 10-minute steps); the clock is set to 11:59.
+TEST(ShowPlan, AFileShownPartOfTheDayComesAndGoesWithTheMinute)
+{
+    SignMemory memory = SignMemory::powerOn();
+    FrameDecoder decoder(memory, [](const std::string&) {});
+    decoder.setHostClock([] { return hostNow; });
+    decoder.feed(head + stx + "E$AAU0100484E" + eot);
+    decoder.feed(head + stx + "AA\x1b bNOON" + eot);
+    decoder.feed(head + stx + "E 1159" + eot);
+    const TimedFrame before = showAt(memory, 0, hostNow);
+    EXPECT_EQ(before.frame, LedFrame{});
+    EXPECT_EQ(before.nextChangeMs, 60000) << "the window must look again when the file's time comes";
+    EXPECT_EQ(walkedShow(memory, 0, hostNow).nextChangeMs, 60000);
+    const ShowPlan plan(memory, hostNow);
+    EXPECT_TRUE(plan.holds(memory, hostNow + 59));
+    EXPECT_FALSE(plan.holds(memory, hostNow + 60));
+    const TimedFrame noon = showAt(memory, 0, hostNow + 60);
+    EXPECT_NE(noon.frame, LedFrame{});
+    EXPECT_EQ(noon.nextChangeMs, 60000) << "a held message in a file with times";
+    EXPECT_EQ(showAt(memory, 0, hostNow + 60 + 3600).frame, LedFrame{}) << "13:00: the file's time is over";
 }
 
 TEST(ShowPlan, HoldsUntilTheMemoryOrTheMinuteChanges)

@@ -13,21 +13,38 @@ bool hasText(const MemoryFile& file)
     return std::any_of(file.pages.begin(), file.pages.end(), [](const Page& page) { return !page.chars.empty(); });
 }
 
-// Start and stop are times of day in 10-minute steps; start FF is always, FE never.
-bool withinTimes(const MemoryFile& file, const CalendarTime& now)
+// Start and stop are times of day in 10-minute steps; start FF (or FD) is
+// always, FE never, and a start equal to its stop always too.
+bool hasTimeWindow(const MemoryFile& file)
 {
-    if (file.startTime == "FF" || file.startTime == "FD")
-        return true;
-    if (file.startTime == "FE")
+    if (file.startTime == "FF" || file.startTime == "FD" || file.startTime == "FE")
         return false;
     const auto start = parseHex(file.startTime);
     const auto stop = parseHex(file.stopTime);
-    if (!start || !stop || *start == *stop)
+    return start && stop && *start != *stop;
+}
+
+bool withinTimes(const MemoryFile& file, const CalendarTime& now)
+{
+    if (file.startTime == "FE")
+        return false;
+    if (!hasTimeWindow(file))
         return true;
     const unsigned minute = static_cast<unsigned>(now.hour * 60 + now.minute);
-    const unsigned from = *start * 10;
-    const unsigned to = *stop * 10;
+    const unsigned from = *parseHex(file.startTime) * 10;
+    const unsigned to = *parseHex(file.stopTime) * 10;
     return from < to ? minute >= from && minute < to : minute >= from || minute < to;
+}
+
+// A sequence run by times, naming a file with text that is shown only part of the day.
+bool followsTheClock(const SignMemory& memory)
+{
+    if (memory.priority || memory.sequence.kind == 'S')
+        return false;
+    return std::any_of(memory.sequence.labels.begin(), memory.sequence.labels.end(), [&](char label) {
+        const MemoryFile* file = memory.find(label, FileType::text);
+        return file != nullptr && hasText(*file) && hasTimeWindow(*file);
+    });
 }
 
 } // namespace
@@ -86,6 +103,7 @@ ShowPages showPages(const SignMemory& memory, std::time_t hostNow)
     pages.held = displayHeld(memory);
     if (pages.held)
         addHeldEntry(memory, pages.entries);
+    pages.timed = !pages.held && followsTheClock(memory);
     return pages;
 }
 

@@ -27,7 +27,8 @@ std::vector<ShowEntry> showList(const SignMemory& memory, std::time_t hostNow);
 // What the face shows: the pages in turn, or one page held still.
 struct ShowPages {
     std::vector<ShowEntry> entries;
-    bool held = false; // an empty run sequence was sent: the first file with text stands still
+    bool held = false;  // an empty run sequence was sent: the first file with text stands still
+    bool timed = false; // which pages are shown changes with the sign's minute (files' start and stop times)
 };
 
 ShowPages showPages(const SignMemory& memory, std::time_t hostNow);

@@ -25,6 +25,7 @@ ShowPlan::ShowPlan(const SignMemory& memory, std::time_t hostNow)
 {
     const ShowPages pages = showPages(memory, hostNow);
     held_ = pages.held;
+    followsClock_ = pages.timed;
     StringSizes strings(memory, memory.clock, now_);
     std::size_t kept = 0;
     for (const ShowEntry& shown : pages.entries) {
@@ -37,7 +38,7 @@ ShowPlan::ShowPlan(const SignMemory& memory, std::time_t hostNow)
             kept += entry.size.cells;
             entry.line = lines_.size() - 1;
         }
-        anyTime_ = anyTime_ || entry.size.hasTime;
+        followsClock_ = followsClock_ || entry.size.hasTime;
         entries_.push_back(entry);
     }
     if (!held_ && !entries_.empty())
@@ -85,12 +86,11 @@ const ShownLine& ShowPlan::lineOf(std::size_t turn, std::size_t slot) const
 
 TimedFrame ShowPlan::frameAt(long elapsedMs, std::time_t hostNow, Animation animation) const
 {
-    if (entries_.empty())
-        return {};
-    if (animation == Animation::firstFrameHeld || held_)
+    if (!entries_.empty() && (animation == Animation::firstFrameHeld || held_))
         return heldAt(hostNow);
-    TimedFrame out = turnAt(std::max(0L, elapsedMs));
-    if (anyTime_)
+    TimedFrame out = entries_.empty() ? TimedFrame{} : turnAt(std::max(0L, elapsedMs));
+    // What is shown may change with the minute, even when nothing is shown now.
+    if (followsClock_)
         out.nextChangeMs = sooner(out.nextChangeMs, msToNextMinute(memory_->clock, hostNow));
     return out;
 }

@@ -59,7 +59,7 @@ private:
     long long minute_ = 0;
     CalendarTime now_;
     bool held_ = false;
-    bool anyTime_ = false;
+    bool followsClock_ = false; // a time or date insert, or files shown only part of the day
     std::vector<Entry> entries_;
     std::vector<ShownLine> lines_;
     // Lines past what the plan keeps, as last expanded for each slot, so the
