@@ -352,6 +352,52 @@ std::string textFrame(char mode, const std::string& text)
         + mode + "\x1CZ40FFFF" + text + "\x04";
 }
 
+// The window's CPU while it rotates `text` in file A, configured at the
+// largest text file: the emulator's memory pool is made as large as a
+// configuration may ask for.
+double rotatingCpu(const fs::path& path, const Environment& environment, const std::string& text)
+{
+    const pid_t emulator = start(
+        Command{{binary("sign-emulator").string(), "--socket", path.string(), "--memory-pool", "65535"}, environment});
+    if (const int fd = connectTo(path); fd >= 0)
+        close(fd); // the window is up once the socket answers
+    std::this_thread::sleep_for(1s);
+    sendAll(path,
+        std::string(5, '\0')
+            + "\x01Z00\x02"
+              "E$AAUFFF0FFFF\x04"
+            + textFrame('a', text));
+    std::this_thread::sleep_for(1s);
+    const double cpu = idleOf(emulator, 3s).cpuPercent;
+    kill(emulator, SIGTERM);
+    finish(emulator, Clock::now());
+    return cpu;
+}
+
+// Drawing must cost the columns on the face, not the length of the message:
+// an 80-character message rotating against one of about 64 KB, the most a
+// text file holds with the mode and colour codes.
+void rotatingLengths(int runs)
+{
+    window_test::VirtualDisplay display;
+    const Environment environment{{"DISPLAY", display.name()}, {"WAYLAND_DISPLAY", std::nullopt}};
+    const fs::path path = scratchSocket("lengths");
+    const auto letters = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += static_cast<char>('A' + i % 26);
+        return text;
+    };
+    std::vector<double> shortCpu, longCpu;
+    for (int i = 0; i < runs; ++i) {
+        shortCpu.push_back(rotatingCpu(path, environment, letters(80)));
+        longCpu.push_back(rotatingCpu(path, environment, letters(0xFFF0 - 11)));
+    }
+    std::printf(
+        "emulated sign window under Xvfb rotating a 64 KB message vs an 80-character one (medians of %d runs)\n", runs);
+    printRow("CPU, rotating 64 KB vs 80 chars", median(longCpu), median(shortCpu), "%core", "<= 1.5x");
+}
+
 void emulatorWindow(int runs)
 {
     window_test::VirtualDisplay display;
@@ -397,6 +443,7 @@ void emulatorWindow(int runs)
     printRow("CPU, rotating text", median(rotatingCpu), median(floorCpu), "%core", "< 3%");
     printRow("threads", median(threads), median(floorThreads), "", "1 drawing thread");
     printRow("resident memory", median(rss), median(floorRss), "MB", "< 20 MB");
+    rotatingLengths(runs);
 
     // Decoding while the window is up, against the same emulator headless: a
     // stream long enough (about 0.2 s) that the drawing it costs at the frame

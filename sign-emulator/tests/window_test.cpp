@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -110,6 +112,22 @@ TEST_F(WindowTest, RotatingTextMovesRightToLeft)
         movedLeft = before > 0 && after >= 0 && after < before;
     }
     EXPECT_TRUE(movedLeft) << "text never moved to the left";
+}
+
+// Slide, no pause, only a string the sign does not hold: a turn that shows
+// nothing. The window stays up and dark, and the sign ends as asked.
+TEST_F(WindowTest, PageThatShowsNothingLeavesTheWindowDarkAndUp)
+{
+    ASSERT_TRUE(testing::sendToSign(socket_,
+        "\0\0\0\0\0\x01Z00\x02"
+        "AA\x1b n5\x09\x10X\x04"s));
+    for (int attempt = 0; attempt < 100 && emulator_->output().find("text file A") == std::string::npos; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Long enough for a few frames at the window's pace.
+    EXPECT_FALSE(emulator_->waitForExit(std::chrono::milliseconds(500))) << emulator_->output();
+    EXPECT_TRUE(testing::litColumns(screenshot("blank.png")).empty());
+    ::kill(emulator_->pid(), SIGTERM);
+    EXPECT_EQ(emulator_->waitForExit(), 0) << emulator_->output();
 }
 
 TEST_F(WindowTest, PressingQClosesTheWindowAndTheSign)

@@ -141,4 +141,6 @@ long msToNextMinute(const SignClock& clock, std::time_t hostNow)
     return static_cast<long>((60 - intoMinute) * 1000);
 }
 
+long long minuteOf(const SignClock& clock, std::time_t hostNow) { return floorDiv(signSeconds(clock, hostNow), 60); }
+
 } // namespace signemu

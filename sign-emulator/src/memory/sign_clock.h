@@ -37,5 +37,8 @@ std::string timeText(const SignClock& clock, const CalendarTime& now);
 std::string dateText(const CalendarTime& now, char format);
 // Milliseconds until the shown minute changes.
 long msToNextMinute(const SignClock& clock, std::time_t hostNow);
+// Minutes since 1970 on the sign's clock. What its time and date inserts show,
+// and which files are within their start and stop times, changes only with it.
+long long minuteOf(const SignClock& clock, std::time_t hostNow);
 
 } // namespace signemu

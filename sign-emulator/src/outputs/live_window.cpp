@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "outputs/led_image.h"
-#include "show/sign_show.h"
 
 namespace signemu {
 namespace {
@@ -77,7 +76,10 @@ void LiveWindow::draw(const SignMemory& memory)
     const auto now = Clock::now();
     const long elapsed
         = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince_).count());
-    const TimedFrame shown = showAt(memory, elapsed, std::time(nullptr));
+    const std::time_t hostNow = std::time(nullptr);
+    if (!plan_.holds(memory, hostNow))
+        plan_ = ShowPlan(memory, hostNow);
+    const TimedFrame shown = plan_.frameAt(elapsed, hostNow);
     nextChange_ = shown.nextChangeMs < 0 ? -1 : elapsed + shown.nextChangeMs;
     display_.showLeds(shown.frame);
     lastDrawn_ = now;

@@ -5,6 +5,7 @@
 
 #include "memory/sign_memory.h"
 #include "outputs/sdl_display.h"
+#include "show/show_plan.h"
 
 namespace signemu {
 
@@ -37,6 +38,7 @@ private:
     void draw(const SignMemory& memory);
 
     SdlDisplay display_;
+    ShowPlan plan_; // made again only when the memory or the sign's minute changed
     Clock::time_point shownSince_ = Clock::now();
     unsigned long epochSeen_ = 0;
     unsigned long changesSeen_ = 0;

@@ -5,19 +5,18 @@
 #include "outputs/led_image.h"
 #include "outputs/png_writer.h"
 #include "outputs/state_json.h"
-#include "show/sign_show.h"
+#include "show/show_plan.h"
 
 namespace signemu {
 namespace {
 
 // The display from the moment it starts over, frame under frame.
-Image animationStrip(const OutputFiles& files, const SignMemory& memory)
+Image animationStrip(const OutputFiles& files, const ShowPlan& plan, std::time_t now)
 {
     Image strip;
-    const std::time_t now = std::time(nullptr);
     for (unsigned long i = 0; i < files.stripFrames; ++i) {
         const long at = static_cast<long>(i * files.stripStepMs);
-        const Image picture = drawLeds(showAt(memory, at, now).frame);
+        const Image picture = drawLeds(plan.frameAt(at, now).frame);
         strip.width = picture.width;
         strip.height += picture.height;
         strip.rgb.insert(strip.rgb.end(), picture.rgb.begin(), picture.rgb.end());
@@ -33,12 +32,17 @@ void writeOutputFiles(
     std::string error;
     if (!files.stateJsonPath.empty() && !writeStateJson(files.stateJsonPath, memory, error))
         log("error: " + error);
+    if (files.snapshotPath.empty() && files.stripPath.empty())
+        return;
+    // One plan for the snapshot and every frame of the strip.
+    const std::time_t now = std::time(nullptr);
+    const ShowPlan plan(memory, now);
     if (!files.snapshotPath.empty()) {
-        const LedFrame frame = showAt(memory, 0, std::time(nullptr), Animation::firstFrameHeld).frame;
+        const LedFrame frame = plan.frameAt(0, now, Animation::firstFrameHeld).frame;
         if (!writePng(files.snapshotPath, drawLeds(frame), error))
             log("error: " + error);
     }
-    if (!files.stripPath.empty() && !writePng(files.stripPath, animationStrip(files, memory), error))
+    if (!files.stripPath.empty() && !writePng(files.stripPath, animationStrip(files, plan, now), error))
         log("error: " + error);
 }
 

@@ -61,23 +61,25 @@ void drawCharacter(LedFrame& frame, const ShownCell& cell, int left, int top, Rg
 void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long globalMs, bool cycleColours)
 {
     const bool flashOn = (globalMs / flashHalfPeriodMs) % 2 == 0;
-    int x0 = left;
-    for (std::size_t i = 0; i < line.cells.size(); ++i) {
-        const ShownCell& cell = line.cells[i];
-        const int cellLeft = x0;
-        x0 += cell.width;
-        if (cellLeft >= matrixColumns || cellLeft + cell.width <= 0 || (cell.flash && !flashOn))
+    // Only the cells on the face are visited, however long the line: the
+    // first is found by its left edge, and drawing stops past the right edge.
+    const auto first = std::partition_point(line.cells.begin(), line.cells.end(),
+        [left](const ShownCell& cell) { return left + cell.left + cell.width <= 0; });
+    for (auto cell = first; cell != line.cells.end() && left + cell->left < matrixColumns; ++cell) {
+        if (cell->flash && !flashOn)
             continue;
-        if (cell.picture != nullptr) {
-            drawPicture(frame, *cell.picture, cellLeft, top);
+        const int cellLeft = left + cell->left;
+        if (cell->picture != nullptr) {
+            drawPicture(frame, *cell->picture, cellLeft, top);
             continue;
         }
-        const Colour colour = cycleColours ? Colour{ColourEffect::rainbow1, {}} : cell.colour;
-        drawCharacter(frame, cell, cellLeft, top, colourAt(colour, static_cast<int>(i), globalMs));
+        const Colour colour = cycleColours ? Colour{ColourEffect::rainbow1, {}} : cell->colour;
+        const auto index = static_cast<int>(cell - line.cells.begin());
+        drawCharacter(frame, *cell, cellLeft, top, colourAt(colour, index, globalMs));
     }
 }
 
-int heldLeft(const ShownLine& line) { return line.width <= matrixColumns ? (matrixColumns - line.width) / 2 : 0; }
+int heldLeft(const ShownLine& line) { return centredLeft(line.size.width); }
 
 LedFrame heldFrame(const ShownLine& line, long globalMs)
 {

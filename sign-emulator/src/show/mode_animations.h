@@ -20,7 +20,7 @@ TimedFrame animateRotate(const Page& page, const ShownLine& line, long localMs, 
 TimedFrame animateExplode(const Page& page, const ShownLine& line, long localMs, long globalMs);
 TimedFrame animateSlide(const Page& page, const ShownLine& line, long localMs, long globalMs);
 // How long the slide takes before its pause: each character travels from the right edge in turn.
-long slideMs(const Page& page, const ShownLine& line);
+long slideMs(const Page& page, const LineSize& size);
 
 // effect_modes.cpp: the graphic modes' stand-in picture, twinkle, cycle colours.
 TimedFrame animateGraphic(const std::string& mode, const ShownLine& line, long localMs, long globalMs);

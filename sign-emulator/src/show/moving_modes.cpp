@@ -15,26 +15,21 @@ namespace {
 constexpr int centreColumn = matrixColumns / 2;
 constexpr long slideStepMs = 5;
 
-// Where each character of a slide lands, and when it starts moving.
-struct SlideTimes {
-    std::vector<int> finalLeft;
-    std::vector<long> start;
-    long total = 0;
-};
-
-SlideTimes slideTimes(const ShownLine& line, long stepMs)
+// When each cell of a slide starts moving: in turn, each once the one
+// before it has landed. Only the cells that land on the face move; the rest
+// are never seen before the whole line stands.
+std::vector<long> slideStarts(const ShownLine& line, long stepMs)
 {
-    SlideTimes times;
-    int x = heldLeft(line);
+    std::vector<long> starts;
+    const int lineLeft = heldLeft(line);
     long at = 0;
     for (const auto& cell : line.cells) {
-        times.finalLeft.push_back(x);
-        times.start.push_back(at);
-        at += std::max(0, matrixColumns - x) * stepMs;
-        x += cell.width;
+        if (lineLeft + cell.left >= matrixColumns)
+            break;
+        starts.push_back(at);
+        at += slideTravel(lineLeft, cell.left) * stepMs;
     }
-    times.total = at;
-    return times;
+    return starts;
 }
 
 // The held message's dots flown outward by `step`, burning out one by one; by the last step all are gone.
@@ -85,27 +80,28 @@ TimedFrame animateExplode(const Page& page, const ShownLine& line, long localMs,
     return out;
 }
 
-long slideMs(const Page& page, const ShownLine& line) { return slideTimes(line, scaled(slideStepMs, page)).total; }
+long slideMs(const Page& page, const LineSize& size) { return size.slideColumns * scaled(slideStepMs, page); }
 
 TimedFrame animateSlide(const Page& page, const ShownLine& line, long localMs, long globalMs)
 {
     TimedFrame out;
     const long step = scaled(slideStepMs, page);
-    const SlideTimes times = slideTimes(line, step);
-    if (localMs >= times.total) {
+    if (localMs >= slideMs(page, line.size)) {
         out.frame = heldFrame(line, globalMs);
         out.nextChangeMs = heldNextChange(line, globalMs, false);
         return out;
     }
     // Each character comes in from the right edge in turn and stops at its place.
-    for (std::size_t i = 0; i < line.cells.size(); ++i) {
-        if (localMs < times.start[i])
-            break;
-        const int travelled = static_cast<int>((localMs - times.start[i]) / step);
-        const int left = std::max(times.finalLeft[i], matrixColumns - travelled);
+    const std::vector<long> starts = slideStarts(line, step);
+    const int lineLeft = heldLeft(line);
+    for (std::size_t i = 0; i < starts.size() && localMs >= starts[i]; ++i) {
+        const int travelled = static_cast<int>((localMs - starts[i]) / step);
+        const int left = std::max(lineLeft + line.cells[i].left, matrixColumns - travelled);
         ShownLine one;
         one.cells.push_back(line.cells[i]);
-        one.width = line.cells[i].width;
+        one.cells.back().left = 0;
+        one.size.width = line.cells[i].width;
+        one.size.cells = 1;
         drawLine(out.frame, one, left, 0, globalMs);
     }
     out.nextChangeMs = step - localMs % step;

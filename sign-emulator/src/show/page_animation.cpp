@@ -35,21 +35,29 @@ TimedFrame animateTransition(const Page& page, const std::string& mode, const Sh
     return out;
 }
 
-} // namespace
-
-long pageDurationMs(const Page& page, const std::string& mode, const ShownLine& line)
+// The turn as the mode times it: nothing at all for a page that shows nothing and has no pause.
+long modeDurationMs(const Page& page, const std::string& mode, const LineSize& size)
 {
     const long hold = holdTimeMs(page);
     if (mode == "a" || mode == "t")
-        return std::max(1L, (line.width + matrixColumns) * scaled(rotateStepMs, page));
+        return (size.width + matrixColumns) * scaled(rotateStepMs, page);
     if (mode == "u")
         return hold + explodeSteps * scaled(explodeStepMs, page);
     if (mode == "n5")
-        return slideMs(page, line) + hold;
+        return slideMs(page, size) + hold;
     if (isGraphic(mode))
-        return graphicMs + (line.cells.empty() ? 0 : hold);
+        return graphicMs + (size.cells == 0 ? 0 : hold);
     const Transition t = transitionOf(drawnMode(mode));
-    return std::max(1L, t.steps * scaled(t.stepMs, page) + hold);
+    return t.steps * scaled(t.stepMs, page) + hold;
+}
+
+} // namespace
+
+// Every turn lasts at least a millisecond: a page that shows nothing still
+// takes its turn and the show moves on, and a round of the show is never zero long.
+long pageDurationMs(const Page& page, const std::string& mode, const LineSize& size)
+{
+    return std::max(1L, modeDurationMs(page, mode, size));
 }
 
 TimedFrame animatePage(const Page& page, const std::string& mode, const ShownLine& line, const LedFrame& before,

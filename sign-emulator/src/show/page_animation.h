@@ -10,8 +10,8 @@
 namespace signemu {
 
 // How long the sign spends on a page in `mode` (its transition, its pause, and
-// for explode its exit), given the line as drawn.
-long pageDurationMs(const Page& page, const std::string& mode, const ShownLine& line);
+// for explode its exit), given the size of the line as drawn; at least 1 ms.
+long pageDurationMs(const Page& page, const std::string& mode, const LineSize& size);
 
 // The page `localMs` into its turn in `mode`, coming in over `before` (what
 // the display showed when its turn began). `globalMs` drives colour effects

@@ -12,11 +12,11 @@ LedFrame automodeFrame(const Page& page, const ShownLine& line, long elapsedMs)
     constexpr std::size_t choices = 12;
     long total = 0;
     for (std::size_t turn = 0; turn < choices; ++turn)
-        total += pageDurationMs(page, automodeChoice(turn), line);
+        total += pageDurationMs(page, automodeChoice(turn), line.size);
     long at = elapsedMs % total;
     std::size_t turn = 0;
-    while (at >= pageDurationMs(page, automodeChoice(turn), line))
-        at -= pageDurationMs(page, automodeChoice(turn++), line);
+    while (at >= pageDurationMs(page, automodeChoice(turn), line.size))
+        at -= pageDurationMs(page, automodeChoice(turn++), line.size);
     const LedFrame before = turn == 0 && elapsedMs < total ? LedFrame{} : heldFrame(line, elapsedMs);
     return animatePage(page, automodeChoice(turn), line, before, at, elapsedMs).frame;
 }
@@ -34,7 +34,7 @@ LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
         return heldFrame(line, 0);
     if (mode == "o" || mode == "d")
         return automodeFrame(page, line, elapsedMs);
-    const long duration = pageDurationMs(page, mode, line);
+    const long duration = pageDurationMs(page, mode, line.size);
     const long local = elapsedMs % duration;
     return animatePage(page, mode, line, leftBehind(mode, line, elapsedMs), local, elapsedMs).frame;
 }

@@ -1,26 +1,18 @@
 #pragma once
 
 #include <ctime>
-#include <vector>
 
 #include "memory/sign_memory.h"
 #include "show/led_frame.h"
+#include "show/show_list.h"
 
 namespace signemu {
 
-struct ShowEntry {
-    char label = 'A';
-    const Page* page = nullptr;
-};
-
-// The pages the sign takes turns showing, in order: the priority file's while
-// it holds a message, otherwise those of the run sequence's text files that
-// hold text (and, for a sequence run by times, are within their times).
-std::vector<ShowEntry> showList(const SignMemory& memory, std::time_t hostNow);
-
 // What the sign's face shows `elapsedMs` after the display last started over
 // (memory.displayEpoch), and when that picture next changes (-1: it stays
-// until the memory changes). With firstFrameHeld: the first page, drawn in place.
+// until the memory changes). With firstFrameHeld: the first page, drawn in
+// place. Plans the whole show for one frame: what draws many frames keeps a
+// ShowPlan instead.
 TimedFrame showAt(
     const SignMemory& memory, long elapsedMs, std::time_t hostNow, Animation animation = Animation::running);
 
