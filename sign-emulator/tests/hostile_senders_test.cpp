@@ -221,7 +221,8 @@ TEST(HostileSenders, APauseInsideAFrameDropsIt)
         ASSERT_TRUE(sender.send(text.substr(0, half)));
         std::this_thread::sleep_for(each.pause);
         ASSERT_TRUE(sender.send(text.substr(half)));
-        ASSERT_TRUE(eventually([&] { return contains(readFile(json), "\"text\": \"AFTER\""); })) << emulator.output();
+        // The log line, not the JSON: the log of the same turn may reach its file later than the JSON.
+        ASSERT_TRUE(eventually([&] { return contains(emulator.output(), "bytes: AFTER"); })) << emulator.output();
         EXPECT_EQ(contains(emulator.output(), "PAUSED"), each.applied) << emulator.output();
         EXPECT_EQ(contains(emulator.output(), "inside a frame; unfinished command dropped"), !each.applied)
             << emulator.output();
