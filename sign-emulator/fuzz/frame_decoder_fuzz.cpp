@@ -10,6 +10,7 @@
 // would send.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -198,7 +199,24 @@ void drawShow(const SignMemory& memory, std::time_t hostLater, Choices& choices)
     followShow(memory, 7L * 86400000L + static_cast<long>(choices.below(86400000)), hostLater, 2);
 }
 
-// Each page alone, as the preview draws it.
+// A page in the settings the input's hash picks: a sender can give any page
+// any mode, position, speed and hold, and faults hide in the combinations
+// (an unknown mode letter and an unknown special among them).
+Page resettled(const Page& page, Choices& choices)
+{
+    static constexpr std::array<std::string_view, 45> modes{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
+        "m", "o", "p", "q", "r", "s", "t", "u", "v", "w", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9",
+        "nA", "nB", "nC", "nD", "nS", "nT", "nU", "nV", "nW", "nX", "nY", "nZ", "n:"};
+    static constexpr std::string_view positions = " \"&012?";
+    Page out = page;
+    out.mode = modes[static_cast<std::size_t>(choices.below(modes.size()))];
+    out.position = positions[static_cast<std::size_t>(choices.below(positions.size()))];
+    out.speed = static_cast<std::uint8_t>(choices.below(6));
+    out.noHold = choices.below(2) == 0;
+    return out;
+}
+
+// Each page alone, as the preview draws it, as it is and resettled.
 void drawPagesAlone(const SignMemory& memory, Choices& choices)
 {
     std::vector<const Page*> pages;
@@ -216,6 +234,7 @@ void drawPagesAlone(const SignMemory& memory, Choices& choices)
         (void)renderPage(*page, 0);
         (void)renderPage(*page, static_cast<long>(choices.below(600000)));
         (void)renderPage(*page, 0, Animation::firstFrameHeld);
+        (void)renderPage(resettled(*page, choices), static_cast<long>(choices.below(600000)));
     }
 }
 
