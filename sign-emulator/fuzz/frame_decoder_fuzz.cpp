@@ -164,6 +164,44 @@ std::vector<std::size_t> cutsFor(std::size_t size, Choices& choices)
     return cuts;
 }
 
+// A page in the settings the input's hash picks: a sender can give any page
+// any mode, position, speed and hold, and faults hide in the combinations
+// (an unknown mode letter and an unknown special among them).
+Page resettled(const Page& page, Choices& choices)
+{
+    static constexpr std::array<std::string_view, 45> modes{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
+        "m", "o", "p", "q", "r", "s", "t", "u", "v", "w", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9",
+        "nA", "nB", "nC", "nD", "nS", "nT", "nU", "nV", "nW", "nX", "nY", "nZ", "n:"};
+    static constexpr std::string_view positions = " \"&012?";
+    Page out = page;
+    out.mode = modes[static_cast<std::size_t>(choices.below(modes.size()))];
+    out.position = positions[static_cast<std::size_t>(choices.below(positions.size()))];
+    out.speed = static_cast<std::uint8_t>(choices.below(6));
+    out.noHold = choices.below(2) == 0;
+    return out;
+}
+
+// The memory with every text page resettled alike, so that the whole show,
+// however many pages it has, runs in the picked settings.
+SignMemory resettledMemory(const SignMemory& memory, Choices& choices)
+{
+    const Page settings = resettled(Page{}, choices);
+    SignMemory out = memory;
+    const auto resettle = [&settings](MemoryFile& file) {
+        for (Page& page : file.pages) {
+            page.mode = settings.mode;
+            page.position = settings.position;
+            page.speed = settings.speed;
+            page.noHold = settings.noHold;
+        }
+    };
+    for (auto& [label, file] : out.files)
+        resettle(file);
+    if (out.priority)
+        resettle(*out.priority);
+    return out;
+}
+
 // When the picture next changes lies ahead, or it stays (-1); a promise of
 // now or the past would have the window redraw without end.
 TimedFrame shownAt(const SignMemory& memory, long at, std::time_t hostNow)
@@ -197,23 +235,8 @@ void drawShow(const SignMemory& memory, std::time_t hostLater, Choices& choices)
     // The window a while later, and days later at another host time.
     followShow(memory, static_cast<long>(choices.below(600000)), hostLater, 4);
     followShow(memory, 7L * 86400000L + static_cast<long>(choices.below(86400000)), hostLater, 2);
-}
-
-// A page in the settings the input's hash picks: a sender can give any page
-// any mode, position, speed and hold, and faults hide in the combinations
-// (an unknown mode letter and an unknown special among them).
-Page resettled(const Page& page, Choices& choices)
-{
-    static constexpr std::array<std::string_view, 45> modes{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
-        "m", "o", "p", "q", "r", "s", "t", "u", "v", "w", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9",
-        "nA", "nB", "nC", "nD", "nS", "nT", "nU", "nV", "nW", "nX", "nY", "nZ", "n:"};
-    static constexpr std::string_view positions = " \"&012?";
-    Page out = page;
-    out.mode = modes[static_cast<std::size_t>(choices.below(modes.size()))];
-    out.position = positions[static_cast<std::size_t>(choices.below(positions.size()))];
-    out.speed = static_cast<std::uint8_t>(choices.below(6));
-    out.noHold = choices.below(2) == 0;
-    return out;
+    // The same show resettled.
+    followShow(resettledMemory(memory, choices), static_cast<long>(choices.below(600000)), hostLater, 2);
 }
 
 // Each page alone, as the preview draws it, as it is and resettled.
