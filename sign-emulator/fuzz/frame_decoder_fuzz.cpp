@@ -3,11 +3,12 @@
 // same memory, log and answers), every read is answered and its reply frame
 // checked, and then everything that shows the memory runs over it: the JSON
 // state, the snapshot, the strip, the window's show followed from change to
-// change at several moments, and each page drawn alone.
+// change at several moments, and each page drawn alone; each page and the
+// whole show are drawn again in other display settings.
 //
-// Moments, host times and the cuts come from a hash of the input, so every
-// byte stays part of the stream and a reproducer is the plain bytes a sender
-// would send.
+// Moments, host times, settings and the cuts come from a hash of the input,
+// so every byte stays part of the stream and a reproducer is the plain bytes
+// a sender would send.
 
 #include <algorithm>
 #include <array>
