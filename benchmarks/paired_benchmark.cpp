@@ -5,8 +5,10 @@
 // wait4(), or, for windows that stay up, CPU from the kernel's per-thread
 // run times, thread count and resident memory while they wait.
 //
-//   paired_benchmark [SUITE...]   suites: headless windowed decode
-//                                 emulator-window report-idle (default: all)
+//   paired_benchmark [--markdown] [SUITE...]
+//       suites: headless windowed decode emulator-window report-idle
+//       (default: all); --markdown prints every figure as a row of one
+//       table, each row named by its suite's title.
 // The window suites start their own Xvfb.
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,10 +121,31 @@ template <typename Record> double median(const std::vector<Record>& records, dou
     return median(values);
 }
 
+bool markdown = false;
+std::string currentTitle;
+
+// A suite's heading: printed as it is, or kept to name the table rows below it.
+[[gnu::format(printf, 1, 2)]] void printTitle(const char* format, ...)
+{
+    char title[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(title, sizeof title, format, arguments);
+    va_end(arguments);
+    currentTitle = title;
+    if (!markdown)
+        std::printf("%s\n", title);
+}
+
 void printRow(const char* what, double ours, double floor, const char* unit, const char* goal)
 {
-    std::printf("  %-34s %10.3f %-5s floor %10.3f %-5s ratio %5.2fx   goal %s\n", what, ours, unit, floor, unit,
-        floor > 0 ? ours / floor : 0.0, goal);
+    const double ratio = floor > 0 ? ours / floor : 0.0;
+    if (markdown)
+        std::printf("| %s | %s | %.3f %s | %.3f %s | %.2fx | %s |\n", currentTitle.c_str(), what, ours, unit, floor,
+            unit, ratio, goal);
+    else
+        std::printf("  %-34s %10.3f %-5s floor %10.3f %-5s ratio %5.2fx   goal %s\n", what, ours, unit, floor, unit,
+            ratio, goal);
 }
 
 // Paired runs, alternating which goes first, medians of each measure.
@@ -140,7 +164,7 @@ void pairedProcesses(const char* title, const Command& ours, const Command& floo
             peak[which].push_back(m.peakMegabytes);
         }
     }
-    std::printf("%s (medians of %d paired runs%s)\n", title, runs, badStatus ? ", SOME RUNS FAILED" : "");
+    printTitle("%s (medians of %d paired runs%s)", title, runs, badStatus ? ", SOME RUNS FAILED" : "");
     printRow("wall", median(wall[0]), median(wall[1]), "ms", wallGoal);
     printRow("CPU", median(cpu[0]), median(cpu[1]), "ms", cpuGoal);
     printRow("peak memory", median(peak[0]), median(peak[1]), "MB", memoryGoal);
@@ -294,7 +318,7 @@ void decode(int runs)
         ours.push_back(streamThrough(emulator, path, stream));
         floor.push_back(streamThrough(reader, path, stream));
     }
-    std::printf("emulated sign decoding %zu MB of text frames, headless (medians of %d paired runs)\n",
+    printTitle("emulated sign decoding %zu MB of text frames, headless (medians of %d paired runs)",
         stream.size() >> 20, runs);
     printRow("MB per CPU second of reading", median(ours, &Throughput::cpu), median(floor, &Throughput::cpu), "MB/s",
         ">= 200 MB/s");
@@ -393,8 +417,8 @@ void rotatingLengths(int runs)
         shortCpu.push_back(rotatingCpu(path, environment, letters(80)));
         longCpu.push_back(rotatingCpu(path, environment, letters(0xFFF0 - 11)));
     }
-    std::printf(
-        "emulated sign window under Xvfb rotating a 64 KB message vs an 80-character one (medians of %d runs)\n", runs);
+    printTitle(
+        "emulated sign window under Xvfb rotating a 64 KB message vs an 80-character one (medians of %d runs)", runs);
     printRow("CPU, rotating 64 KB vs 80 chars", median(longCpu), median(shortCpu), "%core", "<= 1.5x");
 }
 
@@ -437,7 +461,7 @@ void emulatorWindow(int runs)
         threads.push_back(static_cast<double>(std::max({idle.threads, held.threads, rotating.threads})));
         floorThreads.push_back(static_cast<double>(floorIdle.threads));
     }
-    std::printf("emulated sign window under Xvfb vs bare SDL window polling every 16 ms (medians of %d runs)\n", runs);
+    printTitle("emulated sign window under Xvfb vs bare SDL window polling every 16 ms (medians of %d runs)", runs);
     printRow("CPU, nothing shown", median(idleCpu), median(floorCpu), "%core", "< 1%");
     printRow("CPU, held message", median(heldCpu), median(floorCpu), "%core", "< 1%");
     printRow("CPU, rotating text", median(rotatingCpu), median(floorCpu), "%core", "< 3%");
@@ -459,7 +483,7 @@ void emulatorWindow(int runs)
                 {binary("sign-emulator").string(), "--headless", "--socket", path.string(), "--exit-after", "1"}, {}},
             path, stream));
     }
-    std::printf("emulated sign decoding while its window is up vs headless (medians of %d paired runs)\n", runs);
+    printTitle("emulated sign decoding while its window is up vs headless (medians of %d paired runs)", runs);
     printRow("MB per CPU second of reading", median(withWindow, &Throughput::cpu),
         median(headlessRate, &Throughput::cpu), "MB/s", "ratio ~1: unaffected");
     printRow("throughput, wall", median(withWindow, &Throughput::wall), median(headlessRate, &Throughput::wall), "MB/s",
@@ -497,8 +521,8 @@ void reportIdle(int runs)
         finish(bare, Clock::now());
     }
     fs::remove_all(folder);
-    std::printf("report window while a slow library call holds the run vs bare SDL window polling every 16 ms "
-                "(medians of %d runs)\n",
+    printTitle("report window while a slow library call holds the run vs bare SDL window polling every 16 ms "
+               "(medians of %d runs)",
         runs);
     printRow("CPU", median(ours), median(floor), "%core", "< 0.5%");
 }
@@ -508,6 +532,10 @@ void reportIdle(int runs)
 int main(int argc, char** argv)
 {
     std::vector<std::string> suites(argv + 1, argv + argc);
+    if (!suites.empty() && suites.front() == "--markdown") {
+        markdown = true;
+        suites.erase(suites.begin());
+    }
     if (suites.empty())
         suites = {"headless", "windowed", "decode", "emulator-window", "report-idle"};
     const std::map<std::string, std::function<void()>> known{
