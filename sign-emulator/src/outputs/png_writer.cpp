@@ -2,68 +2,74 @@
 
 #include "outputs/replace_file.h"
 
-#include <zlib.h>
+#include <png.h>
 
-#include <cerrno>
+#include <csetjmp>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace signemu {
 namespace {
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value)
+struct PngTarget {
+    std::vector<std::uint8_t> bytes;
+    const char* failure = nullptr;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
 {
-    out.push_back(static_cast<std::uint8_t>(value >> 24));
-    out.push_back(static_cast<std::uint8_t>(value >> 16));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
+    auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
+    target->bytes.insert(target->bytes.end(), data, data + length);
 }
 
-void putChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::vector<std::uint8_t>& data)
+void noFlush(png_structp) {}
+
+// libpng reports a failure by long-jumping back to the setjmp in encode();
+// the message is kept for the caller's error line.
+[[noreturn]] void onError(png_structp png, png_const_charp message)
 {
-    putU32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    // The CRC covers the chunk type and data, not the length.
-    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-    putU32(out, static_cast<std::uint32_t>(crc));
+    auto* target = static_cast<PngTarget*>(png_get_error_ptr(png));
+    target->failure = message;
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// Only trivially destructible locals live between setjmp and a longjmp.
+bool encode(png_structp png, png_infop info, const Image& image, PngTarget& target)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, &target, appendBytes, noFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+        PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A strip of a few hundred frames is written after every transmission:
+    // speed matters more than the last few percent of size.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, image.rgb.data() + stride * static_cast<std::size_t>(y));
+    png_write_end(png, nullptr);
+    return true;
 }
 
 } // namespace
 
 bool writePng(const std::string& path, const Image& image, std::string& error)
 {
-    std::vector<std::uint8_t> header;
-    putU32(header, static_cast<std::uint32_t>(image.width));
-    putU32(header, static_cast<std::uint32_t>(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit, RGB, deflate, no filter choice, no interlace
-
-    // Every scanline starts with its filter byte; 0 = none.
-    const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-    std::vector<std::uint8_t> raw;
-    raw.reserve((stride + 1) * static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        const auto row = image.rgb.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y));
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(stride));
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
-        error = "could not compress the image";
+    PngTarget target;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool encoded = info && encode(png, info, image, target);
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
+        error = std::string("could not encode the image: ") + (target.failure ? target.failure : "out of memory");
         return false;
     }
-    packed.resize(packedSize);
-
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", packed);
-    putChunk(png, "IEND", {});
-
-    return replaceFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
+    return replaceFile(
+        path, std::string_view(reinterpret_cast<const char*>(target.bytes.data()), target.bytes.size()), error);
 }
 
 } // namespace signemu
