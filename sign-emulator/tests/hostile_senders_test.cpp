@@ -240,7 +240,9 @@ TEST(HostileSenders, StopIsPromptWithEveryPlaceTaken)
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--snapshot-strip", strip, "--strip-frames", "200"}, folder / "out.txt");
     ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
-    ASSERT_TRUE(eventually([&] { return ::access(strip.c_str(), F_OK) == 0; }));
+    // The first strip (200 frames) is written at start; on a loaded machine
+    // that takes seconds, and it is not what this test measures.
+    ASSERT_TRUE(eventually([&] { return ::access(strip.c_str(), F_OK) == 0; }, 120s));
     struct stat before {};
     ASSERT_EQ(::stat(strip.c_str(), &before), 0);
     std::vector<std::unique_ptr<Sender>> senders;
