@@ -2,6 +2,7 @@
 // emulated sign through BETABRITE_SIGN_SOCKET exactly as a user would.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,19 +29,14 @@ bool contains(const std::string& haystack, const std::string& needle)
     return haystack.find(needle) != std::string::npos;
 }
 
-// The "text" of file A from the state JSON (messages here hold no quotes or backslashes).
-std::string fileAText(const std::string& json)
+// File A of the state JSON.
+nlohmann::json fileA(const std::string& json)
 {
-    const std::string key = "\"label\": \"A\"";
-    const auto file = json.find(key);
-    if (file == std::string::npos)
-        return "<no file A>";
-    const std::string textKey = "\"text\": \"";
-    const auto start = json.find(textKey, file);
-    if (start == std::string::npos)
-        return "<no text>";
-    const auto from = start + textKey.size();
-    return json.substr(from, json.find('"', from) - from);
+    for (const auto& file : nlohmann::json::parse(json).at("files")) {
+        if (file.at("label") == "A")
+            return file;
+    }
+    return nullptr;
 }
 
 struct Run {
@@ -78,12 +74,17 @@ TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
     ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
 
     const std::string state = readFile(json);
-    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-    EXPECT_TRUE(contains(state, "\"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
+    const nlohmann::json file = fileA(state);
+    ASSERT_FALSE(file.is_null()) << state;
+    const nlohmann::json expected{
+        {"type", "text"}, {"size", 2000}, {"position", "middle"}, {"mode", "a"}, {"colour", "#40FFFF"}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(file.at(key), value) << key << "\n" << state;
+    const auto text = file.at("text").get<std::string>();
     if (GetParam().message.empty()) {
-        EXPECT_GT(fileAText(state).size(), 10u) << state;
+        EXPECT_GT(text.size(), 10u) << state;
     } else {
-        EXPECT_EQ(fileAText(state), GetParam().message) << state;
+        EXPECT_EQ(text, GetParam().message) << state;
     }
     EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
     EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();

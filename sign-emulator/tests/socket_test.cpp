@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,10 +161,12 @@ TEST(Socket, StateJsonAfterEachConnection)
         "AB\x04"s)); // file B is not configured
     ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
     const std::string state = readFile(json);
-    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-    EXPECT_TRUE(
-        contains(state, "\"text\": \"HELLO\", \"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\""))
-        << state;
+    const auto parsed = nlohmann::json::parse(state);
+    const auto& fileA = parsed.at("files").at(0);
+    const nlohmann::json expected{{"label", "A"}, {"type", "text"}, {"size", 2000}, {"text", "HELLO"},
+        {"position", "middle"}, {"mode", "a"}, {"colour", "#40FFFF"}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(fileA.at(key), value) << key << "\n" << state;
     EXPECT_TRUE(contains(emulator.output(), "text for file B, which is not configured, dropped")) << emulator.output();
 }
 
