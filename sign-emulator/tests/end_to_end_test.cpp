@@ -32,7 +32,8 @@ bool contains(const std::string& haystack, const std::string& needle)
 // File A of the state JSON.
 nlohmann::json fileA(const std::string& json)
 {
-    for (const auto& file : nlohmann::json::parse(json).at("files")) {
+    const auto state = nlohmann::json::parse(json);
+    for (const auto& file : state.at("files")) {
         if (file.at("label") == "A")
             return file;
     }

@@ -297,8 +297,9 @@ private:
             return;
         const auto code = static_cast<unsigned char>(data_[at_ + 1]);
         at_ += 2;
-        // 0x20..0x61: accented letters and signs; 0x64..0x79: pictographs, drawn blank.
-        if ((code >= 0x20 && code <= 0x61) || (code >= 0x64 && code <= 0x79)) {
+        // 0x20..0x61: accented letters and signs; 0x62..0x79: the euro sign and the pictographs.
+        // Each stands for the byte 0x60 above it, which may also come raw.
+        if (code >= 0x20 && code <= 0x79) {
             addChar(static_cast<char>(code + 0x60));
         } else if (code >= 0x7A && code <= 0x7E) {
             noteOnce("counter " + std::to_string(code - 0x7A + 1) + " value: this sign has no counters; nothing shown");
