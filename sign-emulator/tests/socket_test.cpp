@@ -215,6 +215,7 @@ const std::vector<BadCommandLine> badCommandLines = {
     {"zero_exit_after", {"--exit-after", "0"}, 2, "--exit-after takes a positive number"},
     {"word_exit_after", {"--exit-after", "two"}, 2, "--exit-after takes a positive number"},
     {"bad_address", {"--address", "1G"}, 2, "--address takes two hex digits"},
+    {"unknown_model", {"--model", "prism2"}, 2, "--model takes prism, 1036 or classic, not 'prism2'"},
     {"control_bytes_are_escaped", {"--\x1b[31m"}, 2, "unknown argument '--\\x1B[31m'"},
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},
