@@ -189,8 +189,7 @@ TEST(CharacterLooks, EachLookDrawsTheGlyphItsWay)
     CharLook shadow;
     shadow.shadow = true;
     const std::string drawn = lookPicture('E', {}) + "\n" + lookPicture('E', small) + "\n" + lookPicture('E', bold)
-        + "\n" + lookPicture('E', doubleWidth) + "\n" + lookPicture('E', shadow) + "\n"
-        + lookPicture('E', {}, true);
+        + "\n" + lookPicture('E', doubleWidth) + "\n" + lookPicture('E', shadow) + "\n" + lookPicture('E', {}, true);
     EXPECT_EQ(drawn,
         "#####\n#....\n#....\n####.\n#....\n#....\n#####\n"
         "\n"
@@ -215,14 +214,14 @@ TEST(CharacterLooks, CodesGiveLooksByModel)
     };
     const std::vector<Case> cases{
         {0, SignModel::prism, {}},
-        {1, SignModel::prism, {true, false, false, false}},             // 5 high
-        {3, SignModel::prism, {}},                                      // 7 high standard
-        {7, SignModel::prism, {false, false, false, true}},             // 7 shadow
-        {11, SignModel::prism, {true, true, false, false}},             // 5 wide
-        {12, SignModel::prism, {false, true, false, false}},            // 7 wide
-        {9, SignModel::prism, {}},                                      // full height standard
-        {9, SignModel::bb1036, {false, true, false, false}},            // 7 wide stroke
-        {look::wide, SignModel::prism, {false, true, false, false}},    // attribute wide
+        {1, SignModel::prism, {true, false, false, false}},          // 5 high
+        {3, SignModel::prism, {}},                                   // 7 high standard
+        {7, SignModel::prism, {false, false, false, true}},          // 7 shadow
+        {11, SignModel::prism, {true, true, false, false}},          // 5 wide
+        {12, SignModel::prism, {false, true, false, false}},         // 7 wide
+        {9, SignModel::prism, {}},                                   // full height standard
+        {9, SignModel::bb1036, {false, true, false, false}},         // 7 wide stroke
+        {look::wide, SignModel::prism, {false, true, false, false}}, // attribute wide
         {look::doubleWide, SignModel::prism, {false, false, true, false}},
         {look::wideCode, SignModel::prism, {false, false, true, false}}, // 0x12
         {look::shadow, SignModel::prism, {false, false, false, true}},
@@ -264,7 +263,8 @@ TEST(CharacterTable, RawByteAndExtendedCodeAreTheSameCharacter)
         ASSERT_EQ(coded.page().chars.size(), 1u) << coded.log;
         EXPECT_EQ(raw.page().chars[0].ch, coded.page().chars[0].ch) << byte;
         const ShownLine line = expandPage(coded.page(), &coded.memory, coded.memory.clock, CalendarTime{});
-        EXPECT_EQ(heldFrame(line, 0), heldFrame(expandPage(raw.page(), &raw.memory, raw.memory.clock, CalendarTime{}), 0))
+        EXPECT_EQ(
+            heldFrame(line, 0), heldFrame(expandPage(raw.page(), &raw.memory, raw.memory.clock, CalendarTime{}), 0))
             << byte;
     }
 }
@@ -329,8 +329,9 @@ const std::vector<Utf8Case> utf8Cases{
     {"lead_byte_alone", "\xc3 A", ""},
     {"surrogate", "\xed\xa0\x80", ""},
     {"through_the_extended_code", "\x08\x63\x08\x49", ""},
-    {"split_by_a_code", "\xc3\x07"
-                        "1\xa9",
+    {"split_by_a_code",
+        "\xc3\x07"
+        "1\xa9",
         ""},
     {"plain_ascii", "cafe", ""},
 };

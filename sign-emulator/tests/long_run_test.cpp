@@ -144,9 +144,9 @@ TEST(LongRuns, EscapedByteOrInsertAnywhereInARunIsLoggedInPlace)
 {
     const std::vector<Shown> shown = {
         {"\\", "\\\\"},
-        {"\x7f", "\u2588"},         // the solid block, as the sign shows it
-        {"\xcc", "\u2665"},         // a pictograph: the heart
-        {"\x08\x21", "\u00fc"},     // an extended character: u with diaeresis
+        {"\x7f", "\u2588"},     // the solid block, as the sign shows it
+        {"\xcc", "\u2665"},     // a pictograph: the heart
+        {"\x08\x21", "\u00fc"}, // an extended character: u with diaeresis
         {"\x10"
          "1",
             "{string 1}"},

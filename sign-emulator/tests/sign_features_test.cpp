@@ -281,8 +281,9 @@ TEST(StateJson, ShowsStringsSequenceClockAndPictures)
     const auto json = nlohmann::json::parse(written);
     const auto& files = json.at("files");
     ASSERT_EQ(files.size(), 3u) << written;
-    EXPECT_EQ(files.at(0), (nlohmann::json{{"label", "1"}, {"type", "string"}, {"size", 32},
-                               {"protection", "locked"}, {"text", "abc"}, {"markup", "abc"}}))
+    EXPECT_EQ(files.at(0),
+        (nlohmann::json{{"label", "1"}, {"type", "string"}, {"size", 32}, {"protection", "locked"}, {"text", "abc"},
+            {"markup", "abc"}}))
         << written;
     EXPECT_EQ(files.at(1).at("pages").at(0).at("markup"), "T={string 1}") << written;
     EXPECT_EQ(files.at(2).at("rows"), 1);

@@ -142,8 +142,8 @@ TEST_P(SignCharacters, DrawnLoggedAndReportedAsTheModelShowsThem)
     const std::string socket = folder / "sign.sock";
     const std::string png = folder / "sign.png";
     const std::string json = folder / "state.json";
-    EmulatorProcess emulator({"--headless", "--socket", socket, "--snapshot", png, "--state-json", json,
-                                 "--exit-after", "1", "--model", GetParam().model},
+    EmulatorProcess emulator({"--headless", "--socket", socket, "--snapshot", png, "--state-json", json, "--exit-after",
+                                 "1", "--model", GetParam().model},
         folder / "out.txt");
     ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
     ASSERT_TRUE(testing::sendToSign(socket,
@@ -175,8 +175,8 @@ TEST_P(SignCharacters, DrawnLoggedAndReportedAsTheModelShowsThem)
     EXPECT_NE(emulator.output().find("4 bytes: " + GetParam().shown), std::string::npos) << emulator.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, SignCharacters, ::testing::ValuesIn(ownCharacters), [](const auto& info) { return "model_" + info.param.model; });
+INSTANTIATE_TEST_SUITE_P(Models, SignCharacters, ::testing::ValuesIn(ownCharacters),
+    [](const auto& info) { return "model_" + info.param.model; });
 
 } // namespace
 } // namespace signemu

@@ -6,8 +6,7 @@ namespace signemu {
 namespace {
 
 // Each character as `character` gives it, each insert as {name argument}.
-template <typename Character>
-std::string markup(const std::vector<TextChar>& chars, Character character)
+template <typename Character> std::string markup(const std::vector<TextChar>& chars, Character character)
 {
     std::string text;
     text.reserve(chars.size());
@@ -70,8 +69,8 @@ std::string pageShownText(const std::vector<TextChar>& chars, SignModel model)
 
 std::string pageShownMarkup(const std::vector<TextChar>& chars, SignModel model)
 {
-    return markup(chars,
-        [model](std::string& text, char c) { text += shownUtf8(static_cast<unsigned char>(c), model); });
+    return markup(
+        chars, [model](std::string& text, char c) { text += shownUtf8(static_cast<unsigned char>(c), model); });
 }
 
 } // namespace signemu

@@ -24,24 +24,29 @@ constexpr std::array<char32_t, lastExtended - firstExtended + 1> extended{
 // pictographs of the 0x08 0x64-0x79 codes, female before male as the Prism's
 // users report.
 constexpr std::array<char32_t, lastPictograph - firstPictograph + 1> prismPictographs{
-    U'€', unknown,
-    U'↑', U'↓', U'←', U'→',
-    U'ᗧ',     // Pac-Man
-    U'⛵',     // sailboat
-    U'⚽',     // ball
-    U'☎',     // telephone
-    U'♥',     // heart
+    U'€',
+    unknown,
+    U'↑',
+    U'↓',
+    U'←',
+    U'→',
+    U'ᗧ',          // Pac-Man
+    U'⛵',          // sailboat
+    U'⚽',          // ball
+    U'☎',          // telephone
+    U'♥',          // heart
     U'\U0001F697', // car
-    U'♿',     // handicap
+    U'♿',          // handicap
     U'\U0001F98F', // rhino
-    U'☕',     // mug
+    U'☕',          // mug
     U'\U0001F4E1', // satellite dish
     U'©',
-    U'♀', U'♂',
+    U'♀',
+    U'♂',
     U'\U0001F37E', // bottle
     U'\U0001F4BE', // diskette
     U'\U0001F5A8', // printer
-    U'♪',     // note
+    U'♪',          // note
     U'∞',
 };
 
@@ -94,11 +99,6 @@ char32_t shownCharacter(unsigned char byte, SignModel model)
     if (byte <= lastPictograph)
         return pictograph(byte, model);
     return unknown;
-}
-
-bool hasCharacter(unsigned char byte, SignModel model)
-{
-    return byte == '?' || shownCharacter(byte, model) != unknown;
 }
 
 std::string_view shownUtf8(unsigned char byte, SignModel model)

@@ -21,9 +21,6 @@ inline constexpr unsigned char lastPictograph = 0xD9;
 
 char32_t shownCharacter(unsigned char byte, SignModel model);
 
-// True when the model draws the byte as a character of its own, not as '?'.
-bool hasCharacter(unsigned char byte, SignModel model);
-
 // The shown character as UTF-8; each is 1 to 4 bytes.
 std::string_view shownUtf8(unsigned char byte, SignModel model);
 

@@ -85,10 +85,7 @@ private:
         result_.pages.back().chars.push_back(TextChar{c, colour_, insert, marks(), look_});
     }
 
-    void setLook(std::uint8_t bits, bool on)
-    {
-        look_ = static_cast<std::uint8_t>(on ? look_ | bits : look_ & ~bits);
-    }
+    void setLook(std::uint8_t bits, bool on) { look_ = static_cast<std::uint8_t>(on ? look_ | bits : look_ & ~bits); }
 
     void step()
     {

@@ -84,8 +84,8 @@ CellPicture cellPicture(const Glyph& glyph, const CharLook& look, bool compresse
     for (std::size_t row = 0; row < glyph.size(); ++row) {
         const std::uint8_t bits = glyph[row];
         // Compressed: columns 0, 2 and 4 of the glyph.
-        picture.lit[row] = compressed ? static_cast<std::uint16_t>((bits >> 2 & 4u) | (bits >> 1 & 2u) | (bits & 1u))
-                                      : bits;
+        picture.lit[row]
+            = compressed ? static_cast<std::uint16_t>((bits >> 2 & 4u) | (bits >> 1 & 2u) | (bits & 1u)) : bits;
     }
     if (look.small) {
         const auto full = picture.lit;
