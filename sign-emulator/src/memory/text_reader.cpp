@@ -167,7 +167,8 @@ private:
         }
     }
 
-    // Codes that change how letters look, which this sign shows plainly: each is noted and skipped.
+    // Codes that change how letters look: kept with each character that follows, or noted and
+    // skipped where a one-line 7-row sign shows nothing of them.
     void lookCode(char c)
     {
         switch (c) {
