@@ -171,5 +171,36 @@ TEST(MarqueonToSocket, ClosedStandardOutputSendsOnlyTheFrames)
 INSTANTIATE_TEST_SUITE_P(
     Runs, MarqueonToEmulator, ::testing::ValuesIn(runs), [](const auto& info) { return info.param.name; });
 
+// A message typed on a UTF-8 terminal: marqueon sends its bytes unchanged,
+// and the emulated sign shows them as its own characters and says why.
+TEST(Utf8Message, ShownAsTheSignsCharactersAndExplainedInTheLog)
+{
+    TempFolder folder;
+    const std::string program = folder / "marqueon";
+    std::filesystem::copy_file(MARQUEON_PATH, program);
+    std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "sign.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    ChildProcess marqueon(program,
+        {"caf\xc3\xa9",
+            "25\xc2\xb0"
+            "C"},
+        folder / "marqueon.txt", {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "LD_LIBRARY_PATH"});
+    EXPECT_EQ(marqueon.waitForExit(std::chrono::seconds(20)), 0) << marqueon.output();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+
+    // C3 A9 and C2 B0 are four characters of the sign's table.
+    const nlohmann::json file = fileA(readFile(json));
+    EXPECT_EQ(file.at("text"), "caf?\u00b0 25\u20ac\u00c3C");
+    EXPECT_NE(emulator.output().find("bytes C3 A9 look like UTF-8 \"\u00e9\"; a sign shows them as its characters "
+                                     "0xC3 and 0xA9 (\"?\u00b0\"); 2 such sequences in this write"),
+        std::string::npos)
+        << emulator.output();
+}
+
 } // namespace
 } // namespace signemu
