@@ -20,7 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json_check.h"
+#include <nlohmann/json.hpp>
+
+#include "common/utf8_sequences.h"
 #include "outputs/state_json.h"
 #include "show/page_animation.h"
 #include "show/sign_show.h"
@@ -76,12 +78,24 @@ private:
 };
 
 // A log line goes to a terminal: never a raw control byte.
+// Printable ASCII, and above it whole UTF-8 characters from U+00A0 on (the
+// sign's characters as it shows them): no C0 or C1 control, no stray byte.
 void checkLogLine(const std::string& line)
 {
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            fault("a log line holds a raw control byte");
+    for (std::size_t at = 0; at < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F)
+                fault("a log line holds a raw control byte");
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8SequenceAt(line, at);
+        if (length == 0)
+            fault("a log line holds a byte that is not UTF-8");
+        if (decodeUtf8(std::string_view(line).substr(at, length)) < 0xA0)
+            fault("a log line holds a C1 control character");
+        at += length;
     }
 }
 
@@ -121,9 +135,10 @@ struct Decoded {
 };
 
 // Feeds the stream cut at `cuts` (ascending offsets), then ends it.
-Decoded decode(std::string_view bytes, const std::vector<std::size_t>& cuts)
+Decoded decode(std::string_view bytes, const std::vector<std::size_t>& cuts, SignModel model)
 {
     Decoded out;
+    out.memory.model = model;
     FrameDecoder decoder(
         out.memory,
         [&out](const std::string& line) {
@@ -270,15 +285,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Choices choices(hashOf(bytes));
 
     // Bytes may arrive in any pieces: the sign ends the same either way.
-    const Decoded whole = decode(bytes, {});
-    const Decoded cut = decode(bytes, cutsFor(size, choices));
+    const auto model = static_cast<SignModel>(choices.below(3));
+    const Decoded whole = decode(bytes, {}, model);
+    const Decoded cut = decode(bytes, cutsFor(size, choices), model);
     // A while later the clock, the day and the files within their times have moved on.
     const std::time_t hostLater = hostStart + static_cast<std::time_t>(choices.below(400 * 86400));
     const std::string json = stateJson(cut.memory, hostLater);
     if (json != stateJson(whole.memory, hostLater) || cut.log != whole.log || cut.replies != whole.replies
         || cut.frames != whole.frames || cut.changes != whole.changes)
         fault("the stream decoded in pieces differs from the stream decoded whole");
-    if (!fuzzing::JsonCheck(json).wellFormed())
+    // Scripts read the file with strict parsers: it must be JSON, its strings UTF-8.
+    if (!nlohmann::json::accept(json))
         fault("the state JSON is not well formed");
 
     drawShow(cut.memory, hostLater, choices);

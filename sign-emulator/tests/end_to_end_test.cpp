@@ -2,6 +2,7 @@
 // emulated sign through BETABRITE_SIGN_SOCKET exactly as a user would.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,19 +29,15 @@ bool contains(const std::string& haystack, const std::string& needle)
     return haystack.find(needle) != std::string::npos;
 }
 
-// The "text" of file A from the state JSON (messages here hold no quotes or backslashes).
-std::string fileAText(const std::string& json)
+// File A of the state JSON.
+nlohmann::json fileA(const std::string& json)
 {
-    const std::string key = "\"label\": \"A\"";
-    const auto file = json.find(key);
-    if (file == std::string::npos)
-        return "<no file A>";
-    const std::string textKey = "\"text\": \"";
-    const auto start = json.find(textKey, file);
-    if (start == std::string::npos)
-        return "<no text>";
-    const auto from = start + textKey.size();
-    return json.substr(from, json.find('"', from) - from);
+    const auto state = nlohmann::json::parse(json);
+    for (const auto& file : state.at("files")) {
+        if (file.at("label") == "A")
+            return file;
+    }
+    return nullptr;
 }
 
 struct Run {
@@ -78,12 +75,17 @@ TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
     ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
 
     const std::string state = readFile(json);
-    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-    EXPECT_TRUE(contains(state, "\"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\"")) << state;
+    const nlohmann::json file = fileA(state);
+    ASSERT_FALSE(file.is_null()) << state;
+    const nlohmann::json expected{
+        {"type", "text"}, {"size", 2000}, {"position", "middle"}, {"mode", "a"}, {"colour", "#40FFFF"}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(file.at(key), value) << key << "\n" << state;
+    const auto text = file.at("text").get<std::string>();
     if (GetParam().message.empty()) {
-        EXPECT_GT(fileAText(state).size(), 10u) << state;
+        EXPECT_GT(text.size(), 10u) << state;
     } else {
-        EXPECT_EQ(fileAText(state), GetParam().message) << state;
+        EXPECT_EQ(text, GetParam().message) << state;
     }
     EXPECT_FALSE(contains(emulator.output(), "not understood")) << emulator.output();
     EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
@@ -168,6 +170,37 @@ TEST(MarqueonToSocket, ClosedStandardOutputSendsOnlyTheFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MarqueonToEmulator, ::testing::ValuesIn(runs), [](const auto& info) { return info.param.name; });
+
+// A message typed on a UTF-8 terminal: marqueon sends its bytes unchanged,
+// and the emulated sign shows them as its own characters and says why.
+TEST(Utf8Message, ShownAsTheSignsCharactersAndExplainedInTheLog)
+{
+    TempFolder folder;
+    const std::string program = folder / "marqueon";
+    std::filesystem::copy_file(MARQUEON_PATH, program);
+    std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
+    const std::string socket = folder / "sign.sock";
+    const std::string json = folder / "state.json";
+    EmulatorProcess emulator(
+        {"--headless", "--socket", socket, "--state-json", json, "--exit-after", "1"}, folder / "sign.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    ChildProcess marqueon(program,
+        {"caf\xc3\xa9",
+            "25\xc2\xb0"
+            "C"},
+        folder / "marqueon.txt", {"BETABRITE_SIGN_SOCKET=" + socket, "DISPLAY", "LD_LIBRARY_PATH"});
+    EXPECT_EQ(marqueon.waitForExit(std::chrono::seconds(20)), 0) << marqueon.output();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+
+    // C3 A9 and C2 B0 are four characters of the sign's table.
+    const nlohmann::json file = fileA(readFile(json));
+    EXPECT_EQ(file.at("text"), "caf?\u00b0 25\u20ac\u00c3C");
+    EXPECT_NE(emulator.output().find("bytes C3 A9 look like UTF-8 \"\u00e9\"; a sign shows them as its characters "
+                                     "0xC3 and 0xA9 (\"?\u00b0\"); 2 such sequences in this write"),
+        std::string::npos)
+        << emulator.output();
+}
 
 } // namespace
 } // namespace signemu

@@ -160,17 +160,19 @@ const std::vector<CodeCase> codeCases = {
     {"time_insert", fromHex("13"), "AB", "A{time}B"},
     {"flash_on", fromHex("07 31"), "AB", ""},
     {"flash_off", fromHex("07 30"), "AB", ""},
-    {"attribute", fromHex("1D 30 31"), "AB", "character attribute 0 not drawn"},
+    {"attribute_drawn", fromHex("1D 30 31"), "AB", ""},
+    {"attribute_not_drawn", fromHex("1D 35 31"), "AB", "character attribute 5 not drawn"},
     {"spacing", fromHex("1E 31"), "AB", "fixed-width spacing"},
-    {"character_set", fromHex("1A 33"), "AB", "character set 3"},
-    {"shadow_colour", fromHex("1C 59 46 46 30 30 30 30"), "AB", "shadow colour not drawn"},
+    {"character_set", fromHex("1A 33"), "AB", ""},
+    {"custom_character_set", fromHex("1A 57"), "AB", "character set W is a custom set"},
+    {"shadow_colour", fromHex("1C 59 46 46 30 30 30 30"), "AB", ""},
     {"rgb_colour_lower_case", fromHex("1C 5A 66 66 30 30 30 30"), "AB", ""},
     {"double_height", fromHex("05 31"), "AB", "double-height"},
     {"true_descenders", fromHex("06 31"), "AB", "true descenders"},
     {"named_picture", "\x1fLLOGO     0010", "AB", "named picture LOGO      not drawn"},
     {"speed", fromHex("17"), "AB", ""},
     {"no_hold", fromHex("09"), "AB", ""},
-    {"wide_on_off", fromHex("12 11"), "AB", "wide characters"},
+    {"wide_on_off", fromHex("12 11"), "AB", ""},
 };
 
 class CodeTable : public ::testing::TestWithParam<CodeCase> {};

@@ -122,7 +122,7 @@ TEST(LongRuns, ColourCodeAnywhereInARunSplitsItThere)
             ASSERT_EQ(pageText(pages[0]), before + after);
             for (std::size_t i = 0; i < length; ++i) {
                 EXPECT_EQ(colourName(pages[0].chars[i].colour), i < at ? "autocolour" : "#FF0000") << "at " << i;
-                EXPECT_EQ(pages[0].chars[i].colourGiven, i >= at) << "at " << i;
+                EXPECT_EQ(pages[0].chars[i].colourGiven(), i >= at) << "at " << i;
             }
             const std::string colours = !before.empty() && !after.empty() ? "colours autocolour, #FF0000"
                 : !before.empty()                                         ? "colour autocolour"
@@ -144,9 +144,9 @@ TEST(LongRuns, EscapedByteOrInsertAnywhereInARunIsLoggedInPlace)
 {
     const std::vector<Shown> shown = {
         {"\\", "\\\\"},
-        {"\x7f", "\\x7F"},
-        {"\xc8", "\\xC8"},
-        {"\x08\x21", "\\x81"}, // an extended character
+        {"\x7f", "\u2588"},     // the solid block, as the sign shows it
+        {"\xcc", "\u2665"},     // a pictograph: the heart
+        {"\x08\x21", "\u00fc"}, // an extended character: u with diaeresis
         {"\x10"
          "1",
             "{string 1}"},

@@ -2,6 +2,7 @@
 // decoder as whole frames written out byte by byte.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ctime>
 #include <string>
@@ -276,19 +277,23 @@ TEST(StateJson, ShowsStringsSequenceClockAndPictures)
     sign.send(frame("ID0102"
                     "12\r"));
     sign.send(frame("E 0930"));
-    const std::string json = stateJson(sign.memory, hostNow);
-    const std::vector<std::string> wanted{
-        "\"markup\": \"T={string 1}\"",
-        "{\"label\": \"1\", \"type\": \"string\", \"size\": 32, \"protection\": \"locked\", \"text\": \"abc\"",
-        "\"rows\": 1, \"columns\": 2, \"pixels\": [\"12\"]",
-        "\"run_sequence\": {\"kind\": \"T\"",
-        "\"labels\": \"A\"}",
-        "\"showing\": \"A\"",
-        "\"time\": \"09:30:00\"",
-        "\"priority\": null",
-    };
-    for (const auto& part : wanted)
-        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+    const std::string written = stateJson(sign.memory, hostNow);
+    const auto json = nlohmann::json::parse(written);
+    const auto& files = json.at("files");
+    ASSERT_EQ(files.size(), 3u) << written;
+    EXPECT_EQ(files.at(0),
+        (nlohmann::json{{"label", "1"}, {"type", "string"}, {"size", 32}, {"protection", "locked"}, {"text", "abc"},
+            {"markup", "abc"}}))
+        << written;
+    EXPECT_EQ(files.at(1).at("pages").at(0).at("markup"), "T={string 1}") << written;
+    EXPECT_EQ(files.at(2).at("rows"), 1);
+    EXPECT_EQ(files.at(2).at("columns"), 2);
+    EXPECT_EQ(files.at(2).at("pixels"), nlohmann::json::array({"12"}));
+    EXPECT_EQ(json.at("run_sequence").at("kind"), "T");
+    EXPECT_EQ(json.at("run_sequence").at("labels"), "A");
+    EXPECT_EQ(json.at("showing"), "A");
+    EXPECT_EQ(json.at("clock").at("time"), "09:30:00");
+    EXPECT_TRUE(json.at("priority").is_null());
 }
 
 // The sign's memory is one pool: a configuration that does not fit is

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,10 +161,12 @@ TEST(Socket, StateJsonAfterEachConnection)
         "AB\x04"s)); // file B is not configured
     ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
     const std::string state = readFile(json);
-    EXPECT_TRUE(contains(state, "\"label\": \"A\", \"type\": \"text\", \"size\": 2000")) << state;
-    EXPECT_TRUE(
-        contains(state, "\"text\": \"HELLO\", \"position\": \"middle\", \"mode\": \"a\", \"colour\": \"#40FFFF\""))
-        << state;
+    const auto parsed = nlohmann::json::parse(state);
+    const auto& fileA = parsed.at("files").at(0);
+    const nlohmann::json expected{{"label", "A"}, {"type", "text"}, {"size", 2000}, {"text", "HELLO"},
+        {"position", "middle"}, {"mode", "a"}, {"colour", "#40FFFF"}};
+    for (const auto& [key, value] : expected.items())
+        EXPECT_EQ(fileA.at(key), value) << key << "\n" << state;
     EXPECT_TRUE(contains(emulator.output(), "text for file B, which is not configured, dropped")) << emulator.output();
 }
 
@@ -212,6 +215,7 @@ const std::vector<BadCommandLine> badCommandLines = {
     {"zero_exit_after", {"--exit-after", "0"}, 2, "--exit-after takes a positive number"},
     {"word_exit_after", {"--exit-after", "two"}, 2, "--exit-after takes a positive number"},
     {"bad_address", {"--address", "1G"}, 2, "--address takes two hex digits"},
+    {"unknown_model", {"--model", "prism2"}, 2, "--model takes prism, 1036 or classic, not 'prism2'"},
     {"control_bytes_are_escaped", {"--\x1b[31m"}, 2, "unknown argument '--\\x1B[31m'"},
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},

@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "common/byte_escape.h"
+#include "common/utf8_sequences.h"
+#include "memory/sign_characters.h"
 
 namespace signemu {
 namespace {
@@ -20,16 +22,23 @@ std::uint32_t colourKey(const Colour& colour)
     return key;
 }
 
-// A character the log shows as it is.
-bool isPlain(const TextChar& c) { return c.insert == Insert::none && passesUnescaped(c.ch); }
+constexpr char halfSpace = 0x7E;
 
-// Anything else: an insert's markup, or a character's escape.
-void appendInsert(std::string& line, const TextChar& c)
+// A character the log shows as it is: ASCII that is its own shown character.
+bool isPlain(const TextChar& c) { return c.insert == Insert::none && passesUnescaped(c.ch) && c.ch != halfSpace; }
+
+// Anything else: an insert's markup, a character through the table, or an escape.
+void appendInsert(std::string& line, const TextChar& c, SignModel model)
 {
     const std::string_view argument(&c.ch, 1);
+    const auto byte = static_cast<unsigned char>(c.ch);
     switch (c.insert) {
     case Insert::none:
-        appendEscaped(line, argument);
+        if (byte >= halfSpace) {
+            line += shownUtf8(byte, model);
+        } else {
+            appendEscaped(line, argument);
+        }
         return;
     case Insert::string:
         line += "{string ";
@@ -48,7 +57,48 @@ void appendInsert(std::string& line, const TextChar& c)
     line += '}';
 }
 
+// Code points a terminal would act on or hide rather than show: C1 controls,
+// line and paragraph separators, direction and zero-width controls.
+bool unsafeToShow(char32_t code)
+{
+    return code < 0xA0 || (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E)
+        || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF;
+}
+
+std::string hexByte(unsigned char byte)
+{
+    constexpr const char* digits = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
 } // namespace
+
+std::string utf8Note(const Utf8Sighting& seen, SignModel model)
+{
+    if (seen.count == 0)
+        return {};
+    const char32_t meant = decodeUtf8(seen.first);
+    std::string bytes;
+    std::string codes;
+    std::string shown;
+    for (std::size_t i = 0; i < seen.first.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(seen.first[i]);
+        bytes += (i > 0 ? " " : "") + hexByte(byte);
+        codes += i == 0 ? "" : i + 1 == seen.first.size() ? " and " : ", ";
+        codes += "0x" + hexByte(byte);
+        shown += shownUtf8(byte, model);
+    }
+    std::string note = "bytes " + bytes + " look like UTF-8 ";
+    if (unsafeToShow(meant)) {
+        note += "U+" + hexByte(static_cast<unsigned char>(meant >> 8)) + hexByte(static_cast<unsigned char>(meant));
+    } else {
+        note += "\"" + seen.first + "\"";
+    }
+    note += "; a sign shows them as its characters " + codes + " (\"" + shown + "\")";
+    if (seen.count > 1)
+        note += "; " + std::to_string(seen.count) + " such sequences in this write";
+    return note;
+}
 
 void appendColourList(std::string& line, const std::vector<TextChar>& chars)
 {
@@ -75,7 +125,7 @@ void appendColourList(std::string& line, const std::vector<TextChar>& chars)
     }
 }
 
-void appendEscapedMarkup(std::string& line, const std::vector<TextChar>& chars)
+void appendEscapedMarkup(std::string& line, const std::vector<TextChar>& chars, SignModel model)
 {
     const TextChar* c = chars.data();
     const TextChar* const end = c + chars.size();
@@ -98,7 +148,7 @@ void appendEscapedMarkup(std::string& line, const std::vector<TextChar>& chars)
         while (c != runEnd)
             *out++ = (c++)->ch;
         if (c != end)
-            appendInsert(line, *c++);
+            appendInsert(line, *c++, model);
     }
 }
 

@@ -39,9 +39,11 @@ void CommandRunner::writeString(std::string_view body)
     file.chars = std::move(parsed.pages.front().chars);
     changed(false);
     std::string line = "string file " + escapeByte(label) + ", " + std::to_string(data.size()) + " bytes: ";
-    appendEscapedMarkup(line, file.chars);
+    appendEscapedMarkup(line, file.chars, memory_.model);
     log_(line);
     for (const auto& note : parsed.notes)
+        log_("  string " + escapeByte(label) + ": " + note);
+    if (const std::string note = utf8Note(parsed.utf8, memory_.model); !note.empty())
         log_("  string " + escapeByte(label) + ": " + note);
 }
 

@@ -13,7 +13,8 @@ namespace signemu {
 namespace {
 
 // One line per page, built in one string: a page may be most of 64 KiB.
-std::string pageLine(const std::string& fileName, std::size_t index, std::size_t count, const Page& page)
+std::string pageLine(
+    const std::string& fileName, std::size_t index, std::size_t count, const Page& page, SignModel model)
 {
     std::string line;
     line.reserve(fileName.size() + page.chars.size() + 128);
@@ -33,7 +34,7 @@ std::string pageLine(const std::string& fileName, std::size_t index, std::size_t
     line += ", ";
     line += std::to_string(page.chars.size());
     line += " bytes: ";
-    appendEscapedMarkup(line, page.chars);
+    appendEscapedMarkup(line, page.chars, model);
     return line;
 }
 
@@ -70,8 +71,10 @@ void CommandRunner::writeText(std::string_view body)
     changed(true);
     const std::string fileName = label == priorityLabel ? "priority text file 0" : "text file " + escapeByte(label);
     for (std::size_t i = 0; i < file->pages.size(); ++i)
-        log_(pageLine(fileName, i, file->pages.size(), file->pages[i]));
+        log_(pageLine(fileName, i, file->pages.size(), file->pages[i], memory_.model));
     for (const auto& note : parsed.notes)
+        log_("  file " + escapeByte(label) + ": " + note);
+    if (const std::string note = utf8Note(parsed.utf8, memory_.model); !note.empty())
         log_("  file " + escapeByte(label) + ": " + note);
 }
 

@@ -97,6 +97,7 @@ Emulator::Emulator(const Options& options)
 {
     memory_.clock.offsetSeconds = localUtcOffset();
     memory_.poolBytes = options.memoryPoolBytes;
+    memory_.model = options.model;
 }
 
 bool Emulator::start(const std::string& path, std::string& error)

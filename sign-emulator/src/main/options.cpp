@@ -56,6 +56,17 @@ bool takeAddress(unsigned& field, const std::string& value, std::string& error)
     return true;
 }
 
+bool takeModel(SignModel& field, const std::string& value, std::string& error)
+{
+    const auto model = modelFromName(value);
+    if (!model) {
+        error = "--model takes " + modelNames() + ", not '" + escapeBytes(value) + "'";
+        return false;
+    }
+    field = *model;
+    return true;
+}
+
 constexpr unsigned long noLimit = ~0UL;
 
 // An option that takes a value: false (with `error` set) when the value will not do.
@@ -74,6 +85,8 @@ bool takeValue(Options& options, const std::string& name, const std::string& val
         return takePath(outputs.snapshotPath, name, value, "file name", error);
     if (name == "--address")
         return takeAddress(options.address, value, error);
+    if (name == "--model")
+        return takeModel(options.model, value, error);
     if (name == "--strip-frames")
         return takeCount(outputs.stripFrames, value, 1, 200, name + " takes a positive number up to 200", error);
     if (name == "--strip-step")
@@ -91,7 +104,7 @@ bool takesValue(const std::string& name)
 {
     static const char* const names[]
         = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot", "--address", "--strip-frames",
-            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool"};
+            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool", "--model"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -128,7 +141,7 @@ std::string usageText()
            "                     [--serial PATH] [--snapshot-strip FILE.png [--strip-frames N]\n"
            "                     [--strip-step MS]]\n"
            "                     [--busy-after-config MS] [--packet-timeout MS]\n"
-           "                     [--memory-pool BYTES]\n"
+           "                     [--memory-pool BYTES] [--model MODEL]\n"
            "       sign-emulator --help | --version\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
@@ -155,6 +168,8 @@ std::string usageText()
            "                      as a sign does (default 1000; 0: wait for ever)\n"
            "  --memory-pool BYTES the memory files and pictures share, reported to reads\n"
            "                      (default 30720, 1024 to 65535)\n"
+           "  --model MODEL       the sign's model, for its characters above 0x7F and its\n"
+           "                      character sets: prism (default), 1036 or classic\n"
            "  -h, --help          print this help and exit\n"
            "      --version       print the version and exit\n"
            "\n"

@@ -8,6 +8,7 @@
 
 #include "memory/colour.h"
 #include "memory/sign_clock.h"
+#include "memory/sign_model.h"
 
 namespace signemu {
 
@@ -23,12 +24,32 @@ enum class Insert : std::uint8_t {
     date,    // the clock's date in format `ch` ('0'..'9')
 };
 
+// How a character was asked to look, as the codes in force when it came:
+// the character set and the attributes. What each looks like depends on the
+// sign's model, so the show decides.
+namespace look {
+inline constexpr std::uint8_t setMask = 0x0F;    // 0: the sign's own set; 1..14: 0x1A '1'..'>'
+inline constexpr std::uint8_t wide = 0x10;       // attribute 0
+inline constexpr std::uint8_t doubleWide = 0x20; // attribute 1
+inline constexpr std::uint8_t wideCode = 0x40;   // 0x12, wide characters on
+inline constexpr std::uint8_t shadow = 0x80;     // attribute 7
+} // namespace look
+
+// What TextChar::marks holds.
+inline constexpr std::uint8_t flashMark = 0x01;       // between flash-on and flash-off codes
+inline constexpr std::uint8_t colourGivenMark = 0x02; // a colour code chose `colour`
+
+// Eight bytes, so a page of characters is one quick pass to read and copy.
 struct TextChar {
     char ch = ' '; // the character (0x80 and up: the sign's extended set), or the insert's argument
     Colour colour;
     Insert insert = Insert::none;
-    bool flash = false;       // between flash-on and flash-off codes
-    bool colourGiven = false; // a colour code chose `colour` (a string without one takes its caller's)
+    std::uint8_t marks = 0; // flashMark, colourGivenMark
+    std::uint8_t look = 0;  // the look codes above
+
+    bool flash() const { return (marks & flashMark) != 0; }
+    // A string without a colour code of its own takes its caller's.
+    bool colourGiven() const { return (marks & colourGivenMark) != 0; }
 };
 
 // One message inside a text file: where and how it is shown, and its characters.
@@ -38,6 +59,7 @@ struct Page {
     std::uint8_t speed = 0; // 1 (slowest) .. 5 (fastest); 0: the sign's default
     bool noHold = false;    // no pause after the transition
     std::vector<TextChar> chars;
+    std::optional<Rgb> shadowColour; // 0x1C Y: the colour of shadowed characters' shadows
 };
 
 struct MemoryFile {
@@ -92,6 +114,8 @@ struct SignMemory {
     std::map<std::string, StoredPicture> storedPictures;
     // What the configured files and stored pictures may take, overhead included.
     unsigned poolBytes = defaultPoolBytes;
+    // Which sign this is: its characters above 0x7F and its character sets.
+    SignModel model = defaultModel;
     // Bumped when the display starts over (a text file, the sequence or the
     // memory layout changed); a string write changes the text in place.
     unsigned long displayEpoch = 0;

@@ -6,6 +6,7 @@
 #include "common/byte_escape.h"
 #include "common/byte_runs.h"
 #include "common/hex_digits.h"
+#include "common/utf8_sequences.h"
 #include "memory/plain_chars.h"
 
 namespace signemu {
@@ -39,6 +40,9 @@ constexpr std::size_t namedPictureArgs = 14;
 constexpr std::size_t maxNotes = 16;
 
 constexpr unsigned char firstPrintable = 0x20;
+constexpr unsigned char wideAttribute = '0';
+constexpr unsigned char doubleWideAttribute = '1';
+constexpr unsigned char shadowAttribute = '7';
 
 bool knownPosition(char c) { return c == ' ' || c == '"' || c == '&' || c == '0' || c == '1' || c == '2'; }
 
@@ -71,10 +75,17 @@ private:
         return false;
     }
 
+    std::uint8_t marks() const
+    {
+        return static_cast<std::uint8_t>((flash_ ? flashMark : 0) | (colourGiven_ ? colourGivenMark : 0));
+    }
+
     void addChar(char c, Insert insert = Insert::none)
     {
-        result_.pages.back().chars.push_back(TextChar{c, colour_, insert, flash_, colourGiven_});
+        result_.pages.back().chars.push_back(TextChar{c, colour_, insert, marks(), look_});
     }
+
+    void setLook(std::uint8_t bits, bool on) { look_ = static_cast<std::uint8_t>(on ? look_ | bits : look_ & ~bits); }
 
     void step()
     {
@@ -114,8 +125,7 @@ private:
             return stringCall();
         case wideOff:
         case wideOn:
-            if (c == wideOn)
-                noteOnce("wide characters shown at normal width");
+            setLook(look::wideCode, c == wideOn);
             ++at_;
             return;
         case timeCode:
@@ -133,27 +143,45 @@ private:
     void plainRun()
     {
         const std::size_t end = firstByteBelow(data_, at_ + 1, firstPrintable);
-        const TextChar look{' ', colour_, Insert::none, flash_, colourGiven_};
+        const TextChar look{' ', colour_, Insert::none, marks(), look_};
         auto& chars = result_.pages.back().chars;
         chars.insert(chars.end(), PlainChars(data_.data() + at_, look), PlainChars(data_.data() + end, look));
+        const std::string_view run = data_.substr(at_, end - at_);
+        if (hasHighByte(run))
+            findUtf8(run);
         at_ = end;
     }
 
-    // Codes that change how letters look, which this sign shows plainly: each is noted and skipped.
+    void findUtf8(std::string_view run)
+    {
+        Utf8Sighting& seen = result_.utf8;
+        for (std::size_t at = 0; at < run.size();) {
+            const std::size_t length = utf8SequenceAt(run, at);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            if (seen.count++ == 0)
+                seen.first = run.substr(at, length);
+            at += length;
+        }
+    }
+
+    // Codes that change how letters look: kept with each character that follows, or noted and
+    // skipped where a one-line 7-row sign shows nothing of them.
     void lookCode(char c)
     {
         switch (c) {
         case fontCode:
             if (!has(1, "character set code"))
                 return;
-            noteOnce("character set " + escapeBytes(data_.substr(at_ + 1, 1)) + " shown in the one 5x7 font");
+            characterSet(data_[at_ + 1]);
             at_ += 2;
             return;
         case attributeCode:
             if (!has(2, "character attribute code"))
                 return;
-            if (data_[at_ + 2] == '1')
-                noteOnce("character attribute " + escapeBytes(data_.substr(at_ + 1, 1)) + " not drawn");
+            attribute(static_cast<unsigned char>(data_[at_ + 1]), data_[at_ + 2] == '1');
             at_ += 3;
             return;
         case spacingCode:
@@ -171,6 +199,34 @@ private:
             return;
         default:
             return speedOrUnknown(c);
+        }
+    }
+
+    // '1'..'>' are the sets the sign has; the custom sets W-Z hold nothing here.
+    void characterSet(char code)
+    {
+        if (code >= '1' && code <= '>') {
+            look_ = static_cast<std::uint8_t>((look_ & ~look::setMask) | (code - '0'));
+            return;
+        }
+        look_ = static_cast<std::uint8_t>(look_ & ~look::setMask);
+        noteOnce("character set " + escapeByte(code)
+            + (code >= 'W' && code <= 'Z' ? " is a custom set, which this sign has not been given; standard used"
+                                          : " not understood; standard used"));
+    }
+
+    void attribute(unsigned char code, bool on)
+    {
+        switch (code) {
+        case wideAttribute:
+            return setLook(look::wide, on);
+        case doubleWideAttribute:
+            return setLook(look::doubleWide, on);
+        case shadowAttribute:
+            return setLook(look::shadow, on);
+        default:
+            if (on)
+                noteOnce("character attribute " + escapeByte(static_cast<char>(code)) + " not drawn");
         }
     }
 
@@ -239,8 +295,9 @@ private:
             return;
         const auto code = static_cast<unsigned char>(data_[at_ + 1]);
         at_ += 2;
-        // 0x20..0x61: accented letters and signs; 0x64..0x79: pictographs, drawn blank.
-        if ((code >= 0x20 && code <= 0x61) || (code >= 0x64 && code <= 0x79)) {
+        // 0x20..0x61: accented letters and signs; 0x62..0x79: the euro sign and the pictographs.
+        // Each stands for the byte 0x60 above it, which may also come raw.
+        if (code >= 0x20 && code <= 0x79) {
             addChar(static_cast<char>(code + 0x60));
         } else if (code >= 0x7A && code <= 0x7E) {
             noteOnce("counter " + std::to_string(code - 0x7A + 1) + " value: this sign has no counters; nothing shown");
@@ -276,9 +333,10 @@ private:
         Page& current = result_.pages.back();
         if (!current.chars.empty() || started_) {
             result_.pages.emplace_back();
-            colour_ = Colour{}; // a new message starts in the sign's own colour
+            colour_ = Colour{}; // a new message starts in the sign's own colour and look
             colourGiven_ = false;
             flash_ = false;
+            look_ = 0;
         }
         started_ = true;
         result_.pages.back().position = position;
@@ -300,6 +358,7 @@ private:
         next.mode = current.mode;
         next.speed = current.speed;
         next.noHold = current.noHold;
+        next.shadowColour = current.shadowColour;
         result_.pages.push_back(std::move(next));
     }
 
@@ -314,12 +373,15 @@ private:
             const auto value = parseHex(data_.substr(at_ + 2, 6));
             if (!value) {
                 noteOnce("RGB colour " + escapeBytes(data_.substr(at_ + 2, 6)) + " is not six hex digits; skipped");
-            } else if (code == 'Y') {
-                noteOnce("shadow colour not drawn");
             } else {
-                colour_ = Colour::fixed(Rgb{static_cast<std::uint8_t>(*value >> 16),
-                    static_cast<std::uint8_t>(*value >> 8), static_cast<std::uint8_t>(*value)});
-                colourGiven_ = true;
+                const Rgb rgb{static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 8),
+                    static_cast<std::uint8_t>(*value)};
+                if (code == 'Y') {
+                    result_.pages.back().shadowColour = rgb;
+                } else {
+                    colour_ = Colour::fixed(rgb);
+                    colourGiven_ = true;
+                }
             }
             at_ += 8;
             return;
@@ -357,6 +419,7 @@ private:
     Colour colour_;
     bool colourGiven_ = false;
     bool flash_ = false;
+    std::uint8_t look_ = 0;
     std::size_t suppressed_ = 0;
     ParsedText result_;
 };

@@ -8,9 +8,17 @@
 
 namespace signemu {
 
+// Plain text bytes that read as UTF-8 of two or more bytes: a sender that
+// meant an accent or a symbol, which a sign shows as two or more of its own characters.
+struct Utf8Sighting {
+    std::string first;     // the first such sequence's bytes
+    std::size_t count = 0; // how many sequences, the first included
+};
+
 struct ParsedText {
     std::vector<Page> pages;        // always at least one
     std::vector<std::string> notes; // what was not understood or cannot be shown, each said once
+    Utf8Sighting utf8;
 };
 
 // Reads a text file's data as the sign stores it: characters, ESC

@@ -108,10 +108,7 @@ constexpr std::array<Glyph, last - first + 1> glyphs{{
 
 constexpr Glyph box{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
 constexpr Glyph block{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
-constexpr Glyph degree{0x0C, 0x12, 0x12, 0x0C, 0x00, 0x00, 0x00};
-constexpr Glyph blank{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr unsigned char blockCode = 0x7F;
-constexpr unsigned char degreeCode = 0xA9; // the sign's extended set: 0x08 'I'
 
 } // namespace
 
@@ -120,10 +117,8 @@ const Glyph& glyphFor(char c)
     const auto byte = static_cast<unsigned char>(c);
     if (byte == blockCode)
         return block;
-    if (byte == degreeCode)
-        return degree;
     if (byte > blockCode)
-        return blank; // the rest of the extended set is not drawn
+        return glyphs['?' - first]; // signGlyph draws these
     if (c < first || c > last)
         return box;
     return glyphs[static_cast<std::size_t>(c - first)];

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "show/font5x7.h"
+#include "show/sign_glyphs.h"
 #include "show/string_sizes.h"
 
 namespace signemu {
 namespace {
 
 constexpr char halfSpace = 0x7E;
-constexpr int compressedGlyphWidth = 3;
 
 bool changesOverTime(ColourEffect effect)
 {
@@ -20,7 +20,8 @@ bool changesOverTime(ColourEffect effect)
 
 LineBuilder::LineBuilder(
     const SignMemory* memory, const SignClock& clock, const CalendarTime& now, bool compressed, LineWork work)
-    : memory_(memory), clock_(clock), now_(now), compressed_(compressed), work_(work)
+    : memory_(memory), clock_(clock), now_(now), compressed_(compressed),
+      model_(memory != nullptr ? memory->model : defaultModel), work_(work)
 {
 }
 
@@ -30,7 +31,7 @@ void LineBuilder::add(const TextChar& c, const Colour& colour)
         return;
     switch (c.insert) {
     case Insert::none:
-        return addChar(c.ch, colour, c.flash);
+        return addChar(c.ch, colour, c.flash(), c.look);
     case Insert::string:
         return addString(c.ch, colour);
     case Insert::picture:
@@ -38,12 +39,12 @@ void LineBuilder::add(const TextChar& c, const Colour& colour)
     case Insert::time:
         hasTime_ = true;
         for (const char ch : timeText(clock_, now_))
-            addChar(ch, colour, c.flash);
+            addChar(ch, colour, c.flash(), c.look);
         return;
     case Insert::date:
         hasTime_ = true;
         for (const char ch : dateText(now_, c.ch))
-            addChar(ch, colour, c.flash);
+            addChar(ch, colour, c.flash(), c.look);
         return;
     }
 }
@@ -58,7 +59,7 @@ void LineBuilder::addString(char label, const Colour& colour)
     std::size_t i = 0;
     for (; i < file->chars.size() && !full() && (work_.keepCells || !work_.strings || onTheFace()); ++i) {
         const TextChar& inner = file->chars[i];
-        add(inner, inner.colourGiven ? inner.colour : colour);
+        add(inner, inner.colourGiven() ? inner.colour : colour);
     }
     if (i < file->chars.size() && !full())
         addStringSizes(*file, i);
@@ -88,15 +89,15 @@ void LineBuilder::addPicture(const TextChar& c, const Colour& colour)
 {
     const MemoryFile* file = memory_ ? memory_->find(c.ch, FileType::dots) : nullptr;
     if (file == nullptr || file->columns == 0)
-        return addChar(c.ch, colour, c.flash); // the sign prints the label of a picture it lacks
+        return addChar(c.ch, colour, c.flash(), c.look); // the sign prints the label of a picture it lacks
     ShownCell cell;
     cell.picture = file;
-    cell.flash = c.flash;
+    cell.flash = c.flash();
     cell.width = static_cast<int>(file->columns) + 1;
     push(cell);
 }
 
-void LineBuilder::addChar(char ch, const Colour& colour, bool flash)
+void LineBuilder::addChar(char ch, const Colour& colour, bool flash, std::uint8_t look)
 {
     ShownCell cell;
     cell.ch = ch;
@@ -104,11 +105,20 @@ void LineBuilder::addChar(char ch, const Colour& colour, bool flash)
     cell.flash = flash;
     cell.compressed = compressed_;
     if (ch == halfSpace) {
-        cell.ch = ' ';
+        cell.glyph = &glyphFor(' ');
         cell.width = 3;
-    } else {
-        cell.width = (compressed_ ? compressedGlyphWidth : glyphWidth) + 1;
+        return push(cell);
     }
+    const auto byte = static_cast<unsigned char>(ch);
+    cell.look = charLook(look, model_);
+    // The extended characters have no five-high form: they keep their seven rows.
+    cell.look.small = cell.look.small && byte < firstExtended;
+    if (byte >= firstExtended) {
+        cell.glyph = &signGlyph(byte, model_);
+    }
+    if (cell.look.shadow)
+        cell.shadowColour = shadowColour_;
+    cell.width = cellColumns(cell.look, compressed_) + 1;
     push(cell);
 }
 

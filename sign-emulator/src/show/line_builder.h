@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "memory/sign_clock.h"
@@ -25,6 +27,8 @@ public:
         const SignMemory* memory, const SignClock& clock, const CalendarTime& now, bool compressed, LineWork work = {});
 
     void add(const TextChar& c, const Colour& colour);
+    // The colour of shadows (0x1C Y of the page being built).
+    void setShadowColour(const std::optional<Rgb>& colour) { shadowColour_ = colour; }
 
     std::size_t cellCount() const { return cells_; }
     // Columns so far, the gap after the last cell included.
@@ -42,13 +46,15 @@ private:
     void addString(char label, const Colour& colour);
     void addStringSizes(const MemoryFile& file, std::size_t from);
     void addPicture(const TextChar& c, const Colour& colour);
-    void addChar(char ch, const Colour& colour, bool flash);
+    void addChar(char ch, const Colour& colour, bool flash, std::uint8_t look);
     void push(const ShownCell& cell);
 
     const SignMemory* memory_;
     const SignClock& clock_;
     const CalendarTime& now_;
     bool compressed_;
+    SignModel model_;
+    std::optional<Rgb> shadowColour_;
     LineWork work_;
     std::size_t cells_ = 0;
     long columns_ = 0;

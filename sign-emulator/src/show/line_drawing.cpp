@@ -10,8 +10,6 @@
 namespace signemu {
 namespace {
 
-constexpr std::array<int, 3> compressedColumns{0, 2, 4};
-
 Rgb pixelColour(std::uint8_t pixel)
 {
     if (pixel == 0)
@@ -39,24 +37,36 @@ void drawPicture(LedFrame& frame, const MemoryFile& picture, int left, int top)
     }
 }
 
-void drawCharacter(LedFrame& frame, const ShownCell& cell, int left, int top, Rgb rgb)
+Rgb halfStrength(Rgb rgb)
 {
-    const Glyph& glyph = glyphFor(cell.ch);
-    const int columns = cell.compressed ? static_cast<int>(compressedColumns.size()) : glyphWidth;
-    for (int column = 0; column < columns; ++column) {
-        const int x = left + column;
-        if (x < 0 || x >= matrixColumns)
-            continue;
-        const int glyphColumn = cell.compressed ? compressedColumns[static_cast<std::size_t>(column)] : column;
-        for (int row = 0; row < glyphHeight; ++row) {
-            const int y = top + row;
-            if (y >= 0 && y < matrixRows && glyphLit(glyph, glyphColumn, row))
-                frame.set(x, y, rgb);
-        }
-    }
+    return Rgb{static_cast<std::uint8_t>(rgb.r / 2), static_cast<std::uint8_t>(rgb.g / 2),
+        static_cast<std::uint8_t>(rgb.b / 2)};
 }
 
 } // namespace
+
+void drawCharacterCell(LedFrame& frame, const ShownCell& cell, int left, int top, Rgb rgb)
+{
+    const Glyph& glyph = cell.glyph != nullptr ? *cell.glyph : glyphFor(cell.ch);
+    const CellPicture picture = cellPicture(glyph, cell.look, cell.compressed);
+    const Rgb shadow = cell.shadowColour ? *cell.shadowColour : halfStrength(rgb);
+    for (int row = 0; row < glyphHeight; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= matrixRows)
+            continue;
+        const auto r = static_cast<std::size_t>(row);
+        for (int column = 0; column < picture.width; ++column) {
+            const int x = left + column;
+            const unsigned bit = 1u << (picture.width - 1 - column);
+            if (x < 0 || x >= matrixColumns)
+                continue;
+            if ((picture.lit[r] & bit) != 0)
+                frame.set(x, y, rgb);
+            else if ((picture.shade[r] & bit) != 0)
+                frame.set(x, y, shadow);
+        }
+    }
+}
 
 void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long globalMs, bool cycleColours)
 {
@@ -75,7 +85,7 @@ void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long gl
         }
         const Colour colour = cycleColours ? Colour{ColourEffect::rainbow1, {}} : cell->colour;
         const auto index = static_cast<int>(cell - line.cells.begin());
-        drawCharacter(frame, *cell, cellLeft, top, colourAt(colour, index, globalMs));
+        drawCharacterCell(frame, *cell, cellLeft, top, colourAt(colour, index, globalMs));
     }
 }
 

@@ -5,6 +5,11 @@
 
 namespace signemu {
 
+// Draws one character cell with its left edge at column `left`, in its look
+// (small, bold, double width, shadow): the sign's way of drawing a character,
+// which every face shares through drawLine.
+void drawCharacterCell(LedFrame& frame, const ShownCell& cell, int left, int top, Rgb rgb);
+
 // Draws the line onto the frame with its first cell at column `left`; cells
 // off the face are cut. `globalMs` drives colour effects and blinking. With
 // `cycleColours` every character takes the moving rainbow instead of its colour.

@@ -8,6 +8,7 @@ ShownLine expandPage(
     const Page& page, const SignMemory* memory, const SignClock& clock, const CalendarTime& now, bool compressed)
 {
     LineBuilder builder(memory, clock, now, compressed);
+    builder.setShadowColour(page.shadowColour);
     for (const auto& c : page.chars)
         builder.add(c, c.colour);
     return builder.finish();

@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <vector>
 
+#include <optional>
+
 #include "memory/colour.h"
 #include "memory/sign_clock.h"
 #include "memory/sign_memory.h"
+#include "show/char_looks.h"
+#include "show/font5x7.h"
 #include "show/led_frame.h"
 
 namespace signemu {
@@ -21,7 +25,10 @@ inline constexpr std::size_t maxShownCells = 65536;
 // One thing drawn along the line: a character cell or a small dots picture.
 struct ShownCell {
     char ch = ' ';
+    const Glyph* glyph = nullptr; // the model's glyph for `ch`; null: glyphFor(ch)
     Colour colour;
+    CharLook look;
+    std::optional<Rgb> shadowColour; // none: the shadow takes the character's colour at half strength
     bool flash = false;
     bool compressed = false;             // half-width characters (compressed rotate)
     const MemoryFile* picture = nullptr; // a small dots picture instead of a character
