@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +164,13 @@ Link::Heard SerialLineLink::readSome(std::string& into, Clock::time_point deadli
     return Heard::failed;
 }
 
+bool isPseudoTerminal(int fd)
+{
+    struct stat info {};
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    return fstat(fd, &info) == 0 && major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
+}
+
 // Raw mode with the chosen settings, modem lines low; false (told) when the port refuses.
 bool setUpLine(int fd, const std::string& path, const LineSettings& line)
 {
@@ -173,8 +181,12 @@ bool setUpLine(int fd, const std::string& path, const LineSettings& line)
     }
     const termios wanted = termiosFor(current, line);
     termios taken{};
-    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &taken) != 0) {
-        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno));
+    // The C library refuses a format the driver did not keep; a pseudo-terminal (an emulated
+    // sign, a serial proxy) keeps only the speed, as it carries bytes and no bits.
+    if ((tcsetattr(fd, TCSANOW, &wanted) != 0 && !(errno == EINVAL && isPseudoTerminal(fd)))
+        || tcgetattr(fd, &taken) != 0) {
+        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno)
+            + (errno == EINVAL ? " (the port or adapter cannot do that format)" : ""));
         return false;
     }
     if (cfgetospeed(&taken) != speedCode(line.baud)) {
