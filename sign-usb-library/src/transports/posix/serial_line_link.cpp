@@ -46,6 +46,13 @@ std::string openFailure(const std::string& rawPath, const std::string& path, int
     return "cannot open the serial line " + path + ": " + errnoText(error);
 }
 
+bool isPseudoTerminal(int fd)
+{
+    struct stat info {};
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    return fstat(fd, &info) == 0 && major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
+}
+
 class SerialLineLink final : public Link {
 public:
     SerialLineLink(int fd, std::string rawPath, std::string path, dev_t device, const Settings& settings)
@@ -84,8 +91,11 @@ private:
 
 std::string SerialLineLink::lost(const std::string& how) const
 {
+    // A pseudo-terminal's node goes with its far end, so for one only the user's own path tells.
     struct stat info {};
-    if (stat(rawPath_.c_str(), &info) != 0 || info.st_rdev != device_)
+    const bool gone = isPseudoTerminal(fd_) ? lstat(rawPath_.c_str(), &info) != 0
+                                            : stat(rawPath_.c_str(), &info) != 0 || info.st_rdev != device_;
+    if (gone)
         return "the serial device " + path_ + " is gone (unplugged?) " + how;
     return "the serial line " + path_ + " hung up " + how;
 }
@@ -162,13 +172,6 @@ Link::Heard SerialLineLink::readSome(std::string& into, Clock::time_point deadli
         return Heard::failed;
     }
     return Heard::failed;
-}
-
-bool isPseudoTerminal(int fd)
-{
-    struct stat info {};
-    // Unix98 pseudo-terminal slaves have majors 136 to 143.
-    return fstat(fd, &info) == 0 && major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
 }
 
 // Raw mode with the chosen settings, modem lines low; false (told) when the port refuses.
