@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -251,10 +252,11 @@ TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
 TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
 {
     PseudoTerminal line(ttyPath());
-    ASSERT_EQ(chown(line.devicePath().c_str(), getuid(), 20), 0); // group dialout on Debian
+    ASSERT_EQ(chown(line.devicePath().c_str(), getuid(), 20), 0); // dialout on Debian
     ASSERT_EQ(chmod(line.devicePath().c_str(), 0060), 0);
     setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
-    const std::string group = "dialout";
+    const struct group* entry = getgrgid(20);
+    const std::string group = entry ? entry->gr_name : "20";
 
     StderrCapture output;
     char program[] = BETABRITE_CALLS_WITHOUT_FILE_OVERRIDE;

@@ -60,12 +60,10 @@ public:
           timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
     {
     }
-    ~SerialLineLink() override
-    {
-        // Whatever did not go out within the write timeout is dropped, so closing cannot hang.
-        tcflush(fd_, TCIOFLUSH);
-        close(fd_);
-    }
+    // Nothing is flushed here: a write that did not go out whole flushed its rest already (so
+    // closing cannot wait on it), and on a pseudo-terminal a flush would throw away what the far
+    // end has not read yet.
+    ~SerialLineLink() override { close(fd_); }
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
     bool answersReads() const override { return true; }
