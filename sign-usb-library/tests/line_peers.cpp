@@ -60,7 +60,7 @@ std::string PseudoTerminal::read(std::size_t count)
     return got;
 }
 
-TcpPeer::TcpPeer(Serve serve)
+TcpPeer::TcpPeer(const Serve& serve)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

@@ -34,7 +34,7 @@ private:
 class TcpPeer {
 public:
     using Serve = std::function<void(int connection)>;
-    explicit TcpPeer(Serve serve);
+    explicit TcpPeer(const Serve& serve);
     ~TcpPeer();
     TcpPeer(const TcpPeer&) = delete;
     TcpPeer& operator=(const TcpPeer&) = delete;
