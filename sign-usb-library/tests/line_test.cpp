@@ -17,7 +17,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +250,42 @@ TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
     waitpid(other, nullptr, 0);
 }
 
+// minicom, cu and picocom leave a UUCP lock file naming their process; a live one keeps us out.
+TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const std::string name = line.devicePath().substr(line.devicePath().find_last_of('/') + 1);
+    const std::string lockPath = "/var/lock/LCK.." + name;
+    const int fd = open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        GTEST_SKIP() << "cannot make " << lockPath << ": " << std::strerror(errno);
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(other));
+    const bool written = write(fd, text, 11) == 11;
+    close(fd);
+
+    StderrCapture output;
+    const float opened = library_.open();
+    const std::string reason = output.text();
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    // The lock's process has ended: the file is stale and no longer keeps anyone out.
+    const float openedAfter = written ? library_.open() : 0.0f;
+    unlink(lockPath.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(opened, 0.0f);
+    EXPECT_EQ(reason,
+        "betabriteusb: the serial line " + line.path() + " is in use: process " + std::to_string(other)
+            + " holds it (lock file " + lockPath + ")\n");
+    EXPECT_EQ(openedAfter, 1.0f);
+}
+
 // The device may not be opened by us: the line names it, its group and the way in. Run in a
 // helper that has given up root's power to open any file, as an ordinary user would meet it.
 TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
@@ -271,8 +310,8 @@ TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
     EXPECT_EQ(text,
-        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group "
-            + group + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group " + group
+            + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
 }
 
 TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
@@ -285,8 +324,8 @@ TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
     ASSERT_EQ(library_.open(), 1.0f);
     EXPECT_EQ(library_.write(frame), 0.0f);
     const std::string text = output.text();
-    EXPECT_EQ(text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0),
-        0u)
+    EXPECT_EQ(
+        text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0), 0u)
         << text;
     EXPECT_NE(text.find(" of 1048576 bytes sent)\n"), std::string::npos) << text;
 }
@@ -347,8 +386,9 @@ TEST_F(LineTest, AServerThatStopsReadingIsCaughtByTheWriteTimeout)
     ASSERT_EQ(library_.open(), 1.0f);
     EXPECT_EQ(library_.write(frame), 0.0f);
     const std::string text = output.text();
-    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address() + " did not take the data within 300 "
-                         "ms (",
+    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address()
+                      + " did not take the data within 300 "
+                        "ms (",
                   0),
         0u)
         << text;
