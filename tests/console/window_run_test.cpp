@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -381,6 +382,32 @@ TEST_F(WindowRun, RedirectedOutputGetsTheReportAsAHeadlessRunWritesIt)
         EXPECT_EQ(intoFile.exitStatus, 0);
         std::ifstream stream(report, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), expected.out);
+    }
+}
+
+// A Wayland display named where its socket cannot be found (no
+// XDG_RUNTIME_DIR, as under su): nothing of the Wayland library's complaint
+// reaches standard error, and the window shows on X11 where there is one,
+// else the report goes to the terminal.
+TEST_F(WindowRun, UnreachableWaylandLeavesStandardErrorQuiet)
+{
+    for (const bool withX11 : {false, true}) {
+        SCOPED_TRACE(withX11 ? "X11 there too" : "Wayland alone");
+        std::optional<VirtualDisplay> display;
+        if (withX11) {
+            display.emplace();
+        }
+        ProcessOptions options = marqueon(display ? &*display : nullptr, withX11 ? 300 : 0);
+        options.environment["WAYLAND_DISPLAY"] = "wayland-0";
+        options.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+        Process run(options);
+        if (withX11) {
+            EXPECT_NE(display->waitForReportWindow(), 0u) << "the window shows on X11";
+        }
+        const auto result = run.wait();
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("Close USBBulk Device\n"), std::string::npos) << result.out;
     }
 }
 
