@@ -32,8 +32,8 @@ protected:
         root_ = pattern;
         for (const char* folder : {"etc", "run", "usr"})
             fs::create_directories(root_ / folder);
-        places_ = {{(root_ / "etc").string(), (root_ / "run").string(), (root_ / "usr").string()},
-            (root_ / "group").string()};
+        places_ = {
+            {(root_ / "etc").string(), (root_ / "run").string(), (root_ / "usr").string()}, (root_ / "group").string()};
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -89,9 +89,7 @@ auto withRule(const char* folder, const std::string& group)
 
 INSTANTIATE_TEST_SUITE_P(Machines, PermissionAdvice,
     testing::Values(
-        AccessCase{"NoRule", [](Machine&, const fs::path& root) {
-                       Machine::write(root / "group", groupWithAlice);
-                   },
+        AccessCase{"NoRule", [](Machine&, const fs::path& root) { Machine::write(root / "group", groupWithAlice); },
             aliceWithGroup, {"udev rule is not installed", "/etc/udev/rules.d", "udevadm control --reload"},
             {"plugdev", "log in again"}},
         AccessCase{"PackageRuleUserNotInGroup", withRule("usr", groupWithoutAlice), aliceWithoutGroup,
@@ -141,7 +139,8 @@ TEST(SystemAccessPlaces, AreTheFoldersUdevReads)
 {
     const AccessPlaces& places = betabrite::systemAccessPlaces();
     EXPECT_EQ(places.ruleFolders,
-        (std::vector<std::string>{"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}));
+        (std::vector<std::string>{
+            "/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}));
     EXPECT_EQ(places.groupFile, "/etc/group");
 }
 
@@ -149,7 +148,7 @@ TEST(SystemAccessPlaces, AreTheFoldersUdevReads)
 int listenAt(const fs::path& path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
@@ -184,7 +183,8 @@ TEST_F(EmulatorNearby, ListeningAtTheDefaultSocketSaysHowToSendThere)
 {
     const int listener = listenAt(socket());
     ASSERT_GE(listener, 0);
-    EXPECT_EQ(betabrite::emulatorNearbyHint(), "; an emulated sign is listening at " + socket().string()
+    EXPECT_EQ(betabrite::emulatorNearbyHint(),
+        "; an emulated sign is listening at " + socket().string()
             + ": to send there, set BETABRITE_SIGN_SOCKET=" + socket().string());
     close(listener);
 }
@@ -207,7 +207,8 @@ TEST_F(EmulatorNearby, DefaultSocketFollowsTheEmulatorsOwnChoice)
     setenv("XDG_RUNTIME_DIR", "relative/run", 1);
     EXPECT_EQ(betabrite::defaultEmulatorSocket(), std::nullopt);
     setenv("XDG_RUNTIME_DIR", "", 1);
-    EXPECT_EQ(betabrite::defaultEmulatorSocket(), "/tmp/sign-emulator-" + std::to_string(getuid()) + "/sign-emulator.sock");
+    EXPECT_EQ(
+        betabrite::defaultEmulatorSocket(), "/tmp/sign-emulator-" + std::to_string(getuid()) + "/sign-emulator.sock");
 }
 
 } // namespace

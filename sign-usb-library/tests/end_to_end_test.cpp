@@ -186,7 +186,7 @@ TEST_F(EndToEnd, WithoutASignButAnEmulatedOneListeningTheLineSaysHowToSendThere)
 {
     const fs::path socketPath = folder_ / "sign-emulator.sock";
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

@@ -259,8 +259,9 @@ TEST_P(MarqueonMessageWarnings, ComeBeforeTheFramesAndLeaveTheReportAsItIs)
     }
     EXPECT_NE(result.out.find("Display Text = "), std::string::npos);
     EXPECT_EQ(calls().at(1), writeOf(memoryFrameHex));
-    EXPECT_EQ(calls().at(2).size(), std::string("write ").size() + std::to_string(23 + GetParam().message.size() + 1).size()
-            + 1 + 2 * (23 + GetParam().message.size() + 1))
+    EXPECT_EQ(calls().at(2).size(),
+        std::string("write ").size() + std::to_string(23 + GetParam().message.size() + 1).size() + 1
+            + 2 * (23 + GetParam().message.size() + 1))
         << "the message is sent whole";
 }
 
@@ -273,10 +274,12 @@ const std::string utf8Warning = "marqueon: the message holds 2 UTF-8 sequences (
 INSTANTIATE_TEST_SUITE_P(Messages, MarqueonMessageWarnings,
     testing::Values(MessageCase{"FitsExactly", std::string(1989, 'x'), {}},
         MessageCase{"OneByteTooLong", std::string(1990, 'x'), {longWarning}},
-        MessageCase{"Utf8", "Caf\xC3\xA9 \xE2\x82\xAC" "5", {utf8Warning}},
+        MessageCase{"Utf8",
+            "Caf\xC3\xA9 \xE2\x82\xAC"
+            "5",
+            {utf8Warning}},
         MessageCase{"Latin1", "Caf\xE9", {}},
-        MessageCase{"LongAndUtf8", "Caf\xC3\xA9\xC3\xA9" + std::string(1983, 'x'),
-            {longWarning, utf8Warning}}),
+        MessageCase{"LongAndUtf8", "Caf\xC3\xA9\xC3\xA9" + std::string(1983, 'x'), {longWarning, utf8Warning}}),
     [](const auto& info) { return info.param.name; });
 
 struct MissingCase {

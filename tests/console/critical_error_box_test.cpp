@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <csignal>
-#include <filesystem>
-#include <atomic>
-#include <dirent.h>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -176,8 +176,7 @@ std::set<pid_t> childrenOfThisProcess()
 bool onlyChildrenOfBefore(const std::set<pid_t>& before)
 {
     for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
         std::set<pid_t> left = childrenOfThisProcess();
         for (const pid_t child : before) {
             left.erase(child);
@@ -259,8 +258,8 @@ TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
         const bool endedByStatus = result.termSignal == 0 && result.exitStatus == 128 + signalNumber;
         const bool killedBeforeHandler = result.termSignal == signalNumber;
         EXPECT_TRUE(endedByStatus || killedBeforeHandler)
-            << "signal " << signalNumber << ": exit status " << result.exitStatus << ", killed by "
-            << result.termSignal << "\n"
+            << "signal " << signalNumber << ": exit status " << result.exitStatus << ", killed by " << result.termSignal
+            << "\n"
             << result.err;
         EXPECT_TRUE(onlyChildrenOfBefore(before)) << "a process of the program outlived it (the box?)";
     };

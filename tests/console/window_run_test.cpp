@@ -374,8 +374,8 @@ TEST_F(WindowRun, RedirectedOutputGetsTheReportAsAHeadlessRunWritesIt)
         // The same into a file, as `marqueon ... > report.txt` does.
         const fs::path report = folder_ / "report.txt";
         ProcessOptions toFile = windowed;
-        toFile.arguments = {"/bin/sh", "-c", "exec \"$0\" \"$1\" > \"$2\"", (folder_ / "marqueon").string(), message,
-            report.string()};
+        toFile.arguments = {
+            "/bin/sh", "-c", "exec \"$0\" \"$1\" > \"$2\"", (folder_ / "marqueon").string(), message, report.string()};
         Process filed(toFile);
         ASSERT_NE(display.waitForReportWindow(), 0u) << "a window was shown";
         const auto intoFile = filed.wait();

@@ -31,11 +31,10 @@ TEST_P(Utf8InMessage, CountsOnlyWellFormedSequences)
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8InMessage,
     testing::Values(Utf8Case{"Ascii", "Hello \x1B[31m\x7F", 0, 0}, Utf8Case{"TwoBytes", "Caf\xC3\xA9", 1, 3},
-        Utf8Case{"ThreeAndFour", "x\xE2\x82\xAC y\xF0\x9F\x98\x80", 2, 1},
-        Utf8Case{"Latin1", "Caf\xE9 na\xEFve", 0, 0}, Utf8Case{"Overlong", "\xC0\xAF\xE0\x80\xAF", 0, 0},
-        Utf8Case{"Surrogate", "\xED\xA0\x80", 0, 0}, Utf8Case{"PastUnicode", "\xF4\x90\x80\x80", 0, 0},
-        Utf8Case{"CutAtTheEnd", "ab\xE2\x82", 0, 0}, Utf8Case{"LoneContinuation", "\x80\xBF", 0, 0},
-        Utf8Case{"AfterABadLead", "\xE2\xC3\xA9", 1, 1}),
+        Utf8Case{"ThreeAndFour", "x\xE2\x82\xAC y\xF0\x9F\x98\x80", 2, 1}, Utf8Case{"Latin1", "Caf\xE9 na\xEFve", 0, 0},
+        Utf8Case{"Overlong", "\xC0\xAF\xE0\x80\xAF", 0, 0}, Utf8Case{"Surrogate", "\xED\xA0\x80", 0, 0},
+        Utf8Case{"PastUnicode", "\xF4\x90\x80\x80", 0, 0}, Utf8Case{"CutAtTheEnd", "ab\xE2\x82", 0, 0},
+        Utf8Case{"LoneContinuation", "\x80\xBF", 0, 0}, Utf8Case{"AfterABadLead", "\xE2\xC3\xA9", 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 struct OutcomeCase {
@@ -61,8 +60,8 @@ TEST_P(FailedRun, SaysWhatDidNotHappen)
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, FailedRun,
     testing::Values(OutcomeCase{"Sent", {true, true, true}, nullptr},
-        OutcomeCase{"LinkClosed", {false, true, true},
-            "marqueon: the message did not reach the sign: the link did not open"},
+        OutcomeCase{
+            "LinkClosed", {false, true, true}, "marqueon: the message did not reach the sign: the link did not open"},
         OutcomeCase{"LinkClosedAndNothingTaken", {false, false, false},
             "marqueon: the message did not reach the sign: the link did not open"},
         OutcomeCase{"TextNotTaken", {true, true, false},

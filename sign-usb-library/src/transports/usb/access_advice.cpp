@@ -77,7 +77,7 @@ Asker thisProcessAsker()
     const uid_t user = geteuid();
     asker.primaryGroup = getegid();
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
         asker.userName = found->pw_name;
@@ -129,21 +129,21 @@ std::string permissionAdvice(const AccessFacts& facts)
     if (!facts.maskedBy.empty())
         return escapeBytes(facts.maskedBy) + " masks the sign's udev rule " + udevRuleName + ": remove it, " + reload;
     if (facts.ruleFile.empty())
-        return std::string("the sign's udev rule is not installed: copy ") + udevRuleName
-            + " into /etc/udev/rules.d, " + reload;
+        return std::string("the sign's udev rule is not installed: copy ") + udevRuleName + " into /etc/udev/rules.d, "
+            + reload;
     const std::string installed = "the udev rule is installed (" + escapeBytes(facts.ruleFile) + ")";
     if (!facts.groupExists)
         return installed + " but there is no group " + signGroupName + ": create it ('sudo groupadd --system "
             + signGroupName + "'), add yourself to it and log in again; or " + reload;
     const std::string user = facts.userName.empty() ? "$USER" : escapeBytes(facts.userName);
     if (!facts.userInGroup)
-        return installed + " and gives the sign to the user at the seat and to group " + signGroupName
-            + ", which " + user + " is not in: 'sudo adduser " + user + " " + signGroupName
+        return installed + " and gives the sign to the user at the seat and to group " + signGroupName + ", which "
+            + user + " is not in: 'sudo adduser " + user + " " + signGroupName
             + "', then log in again; or, at the seat, replug the sign";
     if (!facts.processHasGroup)
         return installed + " and " + user + " is in group " + signGroupName
-            + ", but this session began before that: log in again (or start a shell with 'newgrp "
-            + signGroupName + "')";
+            + ", but this session began before that: log in again (or start a shell with 'newgrp " + signGroupName
+            + "')";
     return installed + " and this session is in group " + signGroupName
         + ": the sign was plugged in before the rule came, " + reload;
 }

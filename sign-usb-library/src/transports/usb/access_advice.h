@@ -34,10 +34,10 @@ struct Asker {
 Asker thisProcessAsker();
 
 struct AccessFacts {
-    std::string ruleFile;   // where udev finds our rule; empty when it does not
-    std::string maskedBy;   // a file that masks it, when one does
+    std::string ruleFile; // where udev finds our rule; empty when it does not
+    std::string maskedBy; // a file that masks it, when one does
     bool groupExists = false;
-    bool userInGroup = false;    // by the group file, or as the primary group
+    bool userInGroup = false;     // by the group file, or as the primary group
     bool processHasGroup = false; // the process carries the group now
     std::string userName;
 };
