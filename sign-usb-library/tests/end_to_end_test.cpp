@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,7 +38,8 @@ std::string slurp(const fs::path& path)
 }
 
 // Runs the program with no input; a run that does not end in time is killed.
-Finished runProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder)
+Finished runProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
+    const std::string& runtimeDir = {})
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -56,6 +60,9 @@ Finished runProgram(const fs::path& program, const std::vector<std::string>& arg
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
+        // Only in the child: the emulated bus's threads here read the environment.
+        if (!runtimeDir.empty())
+            setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
 #ifdef BETABRITE_ASAN_RUNTIME
         // The library is instrumented and the program is not: its runtime must load first.
         std::string preload = BETABRITE_ASAN_RUNTIME;
@@ -106,9 +113,9 @@ protected:
         UsbTest::TearDown();
     }
 
-    Finished run(const std::vector<std::string>& arguments)
+    Finished run(const std::vector<std::string>& arguments, const std::string& runtimeDir = {})
     {
-        return runProgram(folder_ / "marqueon", arguments, folder_);
+        return runProgram(folder_ / "marqueon", arguments, folder_, runtimeDir);
     }
 
     fs::path folder_;
@@ -167,8 +174,32 @@ TEST_F(EndToEnd, WithoutASignTheProgramSaysWhyAndEndsWithItsStatus)
     Finished finished = run({"NOBODY", "LISTENS"});
 
     EXPECT_EQ(finished.exitStatus, 1) << finished.output << finished.errors;
-    EXPECT_EQ(finished.errors, "betabriteusb: no sign attached (no USB device 8765:1234 found)\n");
+    EXPECT_EQ(finished.errors,
+        "betabriteusb: no sign attached (no USB device 8765:1234 found)\n"
+        "marqueon: the message did not reach the sign: the link did not open\n");
     EXPECT_NE(finished.output.find("There was a problem opening the USB connection"), std::string::npos);
+}
+
+// No sign on the bus, but an emulated sign listening at its default socket:
+// the line says how to send there.
+TEST_F(EndToEnd, WithoutASignButAnEmulatedOneListeningTheLineSaysHowToSendThere)
+{
+    const fs::path socketPath = folder_ / "sign-emulator.sock";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    Finished finished = run({"ELSEWHERE"}, folder_.string());
+    close(listener);
+
+    EXPECT_EQ(finished.exitStatus, 1) << finished.output << finished.errors;
+    EXPECT_EQ(finished.errors,
+        "betabriteusb: no sign attached (no USB device 8765:1234 found); an emulated sign is listening at "
+            + socketPath.string() + ": to send there, set BETABRITE_SIGN_SOCKET=" + socketPath.string()
+            + "\nmarqueon: the message did not reach the sign: the link did not open\n");
 }
 
 // The write's result is honest, and so is the program's exit status.

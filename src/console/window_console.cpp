@@ -3,7 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,7 +10,6 @@
 
 #include "common/exit_status.h"
 #include "console/terminal_console.h"
-#include "console/terminal_rendering.h"
 #include "console/text_screen_renderer.h"
 #include "console/window_backend.h"
 #include "console/window_report_console.h"
@@ -32,26 +30,6 @@ constexpr milliseconds redrawInterval{16};
 // With nothing to do the loop still looks at the end request this often, in
 // case a wake-up could not be delivered.
 constexpr int idleWaitMs = 500;
-
-// The report in the window and on standard output too, in the terminal's
-// form, where the system copies it there (see window_report_copy.h).
-class WindowAndOutput final : public ReportConsole {
-public:
-    explicit WindowAndOutput(console::WindowReportConsole& window) : window_(window) {}
-
-    void writeLine(const ByteString& line) override
-    {
-        const std::string text = renderLineForTerminal(line);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        window_.writeLine(line);
-    }
-    bool stopRequested() override { return window_.stopRequested(); }
-    [[noreturn]] void endRun(int exitStatus) override { window_.endRun(exitStatus); }
-
-private:
-    console::WindowReportConsole& window_;
-};
 
 // The window's thread: sleeps until the window has an event or the run
 // changed the screen or asked to end, draws what changed, answers keys.
@@ -235,9 +213,12 @@ void runInWindowConsole(RunRequests& requests, const std::function<void(ReportCo
         runInTerminalConsole(requests, mainSequence);
     }
     console::WindowReportConsole report(requests, *window);
-    WindowAndOutput reportAndOutput(report);
-    ReportConsole& console = console::windowReportCopiedToOutput() ? static_cast<ReportConsole&>(reportAndOutput)
-                                                                   : static_cast<ReportConsole&>(report);
+    // A script reading standard output gets the report there as well, in the
+    // terminal's form, byte for byte as a run without a window writes it.
+    if (console::windowReportCopiedToOutput()) {
+        report.continueOnTerminal();
+    }
+    ReportConsole& console = report;
     WindowLoop loop(requests, report, *window, [&console, &mainSequence] {
         std::thread worker([&console, &mainSequence] {
             mainSequence(console);

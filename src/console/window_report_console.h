@@ -47,7 +47,8 @@ public:
         }
     }
     // From now on each line is also written to standard output, as the
-    // terminal console would, since the window can no longer show it.
+    // terminal console would: a script reads it there, or the window can no
+    // longer show it. Calling it again changes nothing.
     void continueOnTerminal();
     void pause() { paused_.store(true); }
     void resume() { paused_.store(false); }

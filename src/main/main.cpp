@@ -22,11 +22,13 @@ RunRequests requests;
 
 int main(int argc, char** argv)
 {
+    // First of all, so a stop at any moment of start-up is seen: before
+    // this, a signal still ends the process at once, by its default action.
+    platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
     platform::openClosedStandardStreams();
     platform::changeToExecutableFolder();
     platform::surviveBrokenPipes();
     platform::makeStandardStreamsBinary();
-    platform::raiseStopOnSignals([](int signalNumber) { requests.raiseBySignal(signalNumber); });
 
     // The command line's tokens, with the program's own path first; the split
     // tokens are let go once joined, so a long message is held once.

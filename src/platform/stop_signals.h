@@ -15,7 +15,10 @@ void raiseStopOnSignals(StopSignalHandler handler);
 
 // From now on a stop signal ends the process at once, as the shell reports a
 // program killed by it: for when the run has nothing left to finish and only
-// waits for the user (a critical-error box waiting for its OK).
+// waits for the user (a critical-error box waiting for its OK). A stop signal
+// that came before this call, at any moment since the handler was installed,
+// ends the process here: it would otherwise be lost, for its handler only
+// raised a stop request that nobody looks at any more.
 void endAtOnceOnStopSignals();
 
 } // namespace platform

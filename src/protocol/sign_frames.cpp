@@ -30,7 +30,7 @@ ByteString buildMemoryConfigurationFrame(const ByteString& syncPrefix)
     frame.append("A");    // file label A
     frame.append("A");    // file type: text
     frame.append("U");    // unlocked from the sign's own keyboard
-    frame.append("07D0"); // 2000 bytes, whatever the message's length
+    frame.append("07D0"); // textFileSize, 2000 bytes, whatever the message's length
     frame.append("FFFF"); // start and stop times: always shown
     frame.append(endOfTransmission);
     return frame;
@@ -52,4 +52,11 @@ ByteString buildTextFrame(const ByteString& syncPrefix, const DisplayProperties&
     frame.append(properties.displayText);
     frame.append(endOfTransmission);
     return frame;
+}
+
+std::size_t messageRoomInTextFile(const DisplayProperties& properties)
+{
+    // ESC and the position byte, then the mode and the colour sequence.
+    const std::size_t before = 2 + properties.displayMode.size() + properties.displayColor.size();
+    return before < textFileSize ? textFileSize - before : 0;
 }

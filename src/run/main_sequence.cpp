@@ -6,6 +6,7 @@
 #include "protocol/display_properties.h"
 #include "protocol/sign_frames.h"
 #include "run/banner.h"
+#include "run/run_notices.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
         script.print("Type your custom message after the command line call to this program");
     }
 
+    // Beside the report, before any frame goes out: what the sign will not
+    // keep or not show as typed.
+    warnAboutMessage(properties);
+
     // 4-8.
     script.print("DISPLAY PROPERTIES");
     script.print("Display Mode = ", properties.displayMode);
@@ -110,7 +115,7 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     script.print("string built.  write string to sign");
     script.print(bbString);
     // A failed write changes nothing in the script; it only decides the exit status.
-    bool allWritten = writeFrame(library, bbString);
+    const bool configurationTaken = writeFrame(library, bbString);
     script.check();
     script.print("string write complete");
 
@@ -118,7 +123,7 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     bbString = buildTextFrame(syncPrefix, properties);
     script.check();
     script.print("Write bbString = ", bbString);
-    allWritten = writeFrame(library, bbString) && allWritten;
+    const bool textTaken = writeFrame(library, bbString);
     script.check();
 
     // 22-25.
@@ -126,9 +131,13 @@ void runMainSequence(ByteString commandLineText, ReportConsole& console, SignLib
     script.print("");
     closeLink(library);
     script.check();
+    // A failed run reads like a good one in the report: the last line on
+    // standard error says what did not happen.
+    const SendOutcome outcome{linkOpen, configurationTaken, textTaken};
+    tellFailure(outcome);
     if (!linkOpen) {
         console.endRun(exit_status::openFailed);
     } else {
-        console.endRun(allWritten ? exit_status::sent : exit_status::writeFailed);
+        console.endRun(configurationTaken && textTaken ? exit_status::sent : exit_status::writeFailed);
     }
 }

@@ -177,6 +177,9 @@ TEST_P(MarqueonOpen, ResultDecidesTheReportCallsAndStatus)
 
     EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
     EXPECT_EQ(linesOf(result.out).at(6), GetParam().reportLine);
+    // A failed run says so as the last line on standard error.
+    EXPECT_EQ(result.err,
+        GetParam().exitStatus == 0 ? "" : "marqueon: the message did not reach the sign: the link did not open\n");
     std::vector<std::string> expected = {"open"};
     if (GetParam().closedAfterFailure) {
         expected.push_back("close");
@@ -197,8 +200,11 @@ struct WriteCase {
     const char* name;
     const char* writeResults;
     int exitStatus;
+    const char* failureLine; // the last line on standard error, or nothing
     friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 };
+
+const char* const textNotTaken = "marqueon: the message did not reach the sign: the text frame was not taken\n";
 
 class MarqueonWrite : public Marqueon, public testing::WithParamInterface<WriteCase> {};
 
@@ -214,15 +220,66 @@ TEST_P(MarqueonWrite, ZeroResultEndsTheRunWithStatusOne)
     const ProcessResult result = run({"Hi"}, {{"TEST_SIGN_WRITE_RESULTS", GetParam().writeResults}});
 
     EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
-    EXPECT_EQ(result.out, good.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, good.out) << "the report is that of a good run";
+    EXPECT_EQ(result.err, GetParam().failureLine);
     EXPECT_EQ(calls(), goodCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, MarqueonWrite,
-    testing::Values(WriteCase{"FirstZero", "0", 1}, WriteCase{"SecondZero", "24,0.0", 1},
-        WriteCase{"SecondNegativeZero", "24,-0.0", 1}, WriteCase{"BothZero", "0,0", 1},
-        WriteCase{"NaNAndMinusOne", "nan,-1", 0}, WriteCase{"PartOfTheFrame", "10,27", 0}),
+    testing::Values(WriteCase{"FirstZero", "0", 1,
+                        "marqueon: the message may not be whole on the sign: the memory configuration frame was "
+                        "not taken\n"},
+        WriteCase{"SecondZero", "24,0.0", 1, textNotTaken}, WriteCase{"SecondNegativeZero", "24,-0.0", 1, textNotTaken},
+        WriteCase{"BothZero", "0,0", 1, textNotTaken}, WriteCase{"NaNAndMinusOne", "nan,-1", 0, ""},
+        WriteCase{"PartOfTheFrame", "10,27", 0, ""}),
+    [](const auto& info) { return info.param.name; });
+
+struct MessageCase {
+    const char* name;
+    std::string message;
+    std::vector<std::string> warnings; // each a line on standard error, its start
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class MarqueonMessageWarnings : public Marqueon, public testing::WithParamInterface<MessageCase> {};
+
+// Before the frames go out, one line each for what the sign will not keep or
+// not show as typed; the report and the frames stay those of any run.
+TEST_P(MarqueonMessageWarnings, ComeBeforeTheFramesAndLeaveTheReportAsItIs)
+{
+    placeLibraryBesideProgram();
+    const ProcessResult result = run({GetParam().message});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::vector<std::string> lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), GetParam().warnings.size()) << result.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i], testing::StartsWith(GetParam().warnings[i]));
+    }
+    EXPECT_NE(result.out.find("Display Text = "), std::string::npos);
+    EXPECT_EQ(calls().at(1), writeOf(memoryFrameHex));
+    EXPECT_EQ(calls().at(2).size(),
+        std::string("write ").size() + std::to_string(23 + GetParam().message.size() + 1).size() + 1
+            + 2 * (23 + GetParam().message.size() + 1))
+        << "the message is sent whole";
+}
+
+const std::string longWarning = "marqueon: the message is 1990 bytes, longer than the sign keeps: the memory "
+                                "configuration reserves 2000 bytes for text file A, 1989 of them for the message "
+                                "after its mode and colour, so the sign shows only the first 1989 bytes";
+const std::string utf8Warning = "marqueon: the message holds 2 UTF-8 sequences (the first at byte 4); the sign has a "
+                                "character table of its own";
+
+INSTANTIATE_TEST_SUITE_P(Messages, MarqueonMessageWarnings,
+    testing::Values(MessageCase{"FitsExactly", std::string(1989, 'x'), {}},
+        MessageCase{"OneByteTooLong", std::string(1990, 'x'), {longWarning}},
+        MessageCase{"Utf8",
+            "Caf\xC3\xA9 \xE2\x82\xAC"
+            "5",
+            {utf8Warning}},
+        MessageCase{"Latin1", "Caf\xE9", {}},
+        MessageCase{"LongAndUtf8", "Caf\xC3\xA9\xC3\xA9" + std::string(1983, 'x'), {longWarning, utf8Warning}}),
     [](const auto& info) { return info.param.name; });
 
 struct MissingCase {

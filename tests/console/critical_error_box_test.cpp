@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "process.h"
 #include "virtual_display.h"
@@ -141,6 +150,133 @@ TEST_P(CriticalErrorBox, StopSignalEndsTheWaitAtOnce)
         }
         EXPECT_FALSE(boxShown());
     }
+}
+
+// The children of this test process, over all its threads.
+std::set<pid_t> childrenOfThisProcess()
+{
+    std::set<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return children;
+    }
+    while (const dirent* task = readdir(tasks)) {
+        std::ifstream list(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t child = 0; list >> child;) {
+            children.insert(child);
+        }
+    }
+    closedir(tasks);
+    return children;
+}
+
+// Reaps what ended and waits until only the children of before are left:
+// true when that happens, false when some process outlived the program (a
+// box left on screen, which this process adopted as the subreaper).
+bool onlyChildrenOfBefore(const std::set<pid_t>& before)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+        std::set<pid_t> left = childrenOfThisProcess();
+        for (const pid_t child : before) {
+            left.erase(child);
+        }
+        if (left.empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const pid_t child : childrenOfThisProcess()) {
+        if (before.count(child) == 0) {
+            kill(child, SIGKILL);
+        }
+    }
+    return false;
+}
+
+// Busy threads for as long as it lives: the start-up and the stop then race
+// each other on a machine with no core to spare.
+class Load {
+public:
+    Load()
+    {
+        for (unsigned int i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+            threads_.emplace_back([this] {
+                unsigned long spins = 0;
+                while (!done_.load(std::memory_order_relaxed)) {
+                    ++spins;
+                }
+                sink_ += spins;
+            });
+        }
+    }
+    ~Load()
+    {
+        done_.store(true);
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<unsigned long> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
+// A stop at any moment of start-up, up to and while the box waits, ends the
+// program at once: the signal is sent after a delay that walks through the
+// first tens of milliseconds, then once the report window is up and once the
+// box is, to the program alone (kill) or to its process group (as Ctrl+C
+// at a terminal), with and without load. Before the program's handler is in
+// place the signal's default action ends it, which is also at once. Nothing
+// it started may outlive it: this process adopts orphans and looks.
+TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    VirtualDisplay display;
+    const std::set<pid_t> before = childrenOfThisProcess();
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int round = 0;
+    auto stopOnce = [&](const std::function<void(Process&)>& waitBeforeStop) {
+        const int signalNumber = signals[round % 3];
+        const bool toGroup = round % 2 == 1;
+        ++round;
+        ProcessOptions runOptions = options(display);
+        runOptions.timeout = 15s;
+        Process marqueon(runOptions);
+        waitBeforeStop(marqueon);
+        if (toGroup) {
+            ASSERT_EQ(kill(-marqueon.pid(), signalNumber), 0);
+        } else {
+            marqueon.sendSignal(signalNumber);
+        }
+        const auto result = marqueon.wait();
+        EXPECT_FALSE(result.timedOut) << "the program waited on after signal " << signalNumber << ": " << result.err;
+        const bool endedByStatus = result.termSignal == 0 && result.exitStatus == 128 + signalNumber;
+        const bool killedBeforeHandler = result.termSignal == signalNumber;
+        EXPECT_TRUE(endedByStatus || killedBeforeHandler)
+            << "signal " << signalNumber << ": exit status " << result.exitStatus << ", killed by " << result.termSignal
+            << "\n"
+            << result.err;
+        EXPECT_TRUE(onlyChildrenOfBefore(before)) << "a process of the program outlived it (the box?)";
+    };
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "under load" : "idle machine");
+        std::optional<Load> load;
+        if (loaded) {
+            load.emplace();
+        }
+        for (int step = 0; step < 30; ++step) {
+            SCOPED_TRACE("after " + std::to_string(step * step * 100) + " us");
+            stopOnce([step](Process&) { std::this_thread::sleep_for(std::chrono::microseconds(step * step * 100)); });
+        }
+        stopOnce([&display](Process&) { display.waitForReportWindow(); });
+        stopOnce([&display](Process&) { waitForBox(display); });
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CriticalErrorBox,

@@ -138,7 +138,8 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
     const auto result = driver.wait();
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, endCase.expectedExitStatus);
-    EXPECT_EQ(result.out, "action finished\n") << "the action in progress always runs to its end";
+    // Standard output is a pipe: the report's one line is copied there.
+    EXPECT_EQ(result.out, "line\naction finished\n") << "the action in progress always runs to its end";
     EXPECT_EQ(display.run({"xdotool", "search", "--name", "^Untitled$"}).out, "") << "the window is gone";
 }
 
@@ -228,7 +229,7 @@ TEST(ReportWindowBell, WithoutASoundDeviceTheRunGoesOn)
     options.environment["SDL_AUDIODRIVER"] = "no-such-driver";
     const auto result = test_support::runProcess(options);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, "action finished\n");
+    EXPECT_EQ(result.out, "bell\naction finished\n") << "a bell shows nothing on the terminal";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -134,7 +135,9 @@ TEST_P(WindowRunStop, EndsAfterTheWriteInProgressAndNothingLaterRuns)
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, stop.expectedExitStatus);
     EXPECT_EQ(calls(), stoppedAfterFirstWrite);
-    EXPECT_EQ(result.out, "") << "the report went to the window";
+    // Standard output is a pipe here: it has the report up to the stop.
+    EXPECT_NE(result.out.find("string built.  write string to sign\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("string write complete"), std::string::npos) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowRunStop,
@@ -266,6 +269,11 @@ TEST_P(WindowRunDisplayLoss, RunCompletesWithItsOwnStatus)
         if (point.lastLinesOnTerminal) {
             EXPECT_NE(result.out.find("Close USBBulk Device\n"), std::string::npos) << result.out;
         }
+        // Standard output, a pipe, had the report from the start: the loss
+        // of the window adds no second copy of any line.
+        ProcessOptions headless = options;
+        headless.environment["DISPLAY"] = std::nullopt;
+        EXPECT_EQ(result.out, test_support::runProcess(headless).out);
     }
 }
 
@@ -335,6 +343,73 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowRunBells,
     testing::Values(BellStopCase{"Break", "ctrl+Pause", false, 0, 0}, BellStopCase{"CloseButton", "", true, 0, 0},
         BellStopCase{"Terminate", "", false, SIGTERM, 128 + SIGTERM}),
     [](const auto& info) { return info.param.name; });
+
+// A script that runs the program on a desktop and reads its standard output
+// (a pipe or a file) gets the report there while the window shows it, byte
+// for byte as a run without a window writes it, in the locale's form.
+TEST_F(WindowRun, RedirectedOutputGetsTheReportAsAHeadlessRunWritesIt)
+{
+    const std::string message = std::string("Caf\xC3\xA9 \x1B[31mred\t\x01") + std::string(100, 'x');
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        ProcessOptions headless = marqueon(nullptr, 0);
+        headless.arguments.back() = message;
+        headless.environment["LC_ALL"] = locale;
+        const auto expected = test_support::runProcess(headless);
+        ASSERT_EQ(expected.exitStatus, 0);
+        ASSERT_NE(expected.out.find("Close USBBulk Device\n\n"), std::string::npos);
+
+        VirtualDisplay display;
+        ProcessOptions windowed = marqueon(&display, 0);
+        windowed.arguments.back() = message;
+        windowed.environment["LC_ALL"] = locale;
+        // The window is there all along: the run holds in its first write until it is found.
+        windowed.environment["TEST_SIGN_WRITE_DELAY_MS"] = "300";
+        Process piped(windowed);
+        ASSERT_NE(display.waitForReportWindow(), 0u) << "a window was shown";
+        const auto throughPipe = piped.wait();
+        EXPECT_EQ(throughPipe.exitStatus, 0);
+        EXPECT_EQ(throughPipe.out, expected.out);
+
+        // The same into a file, as `marqueon ... > report.txt` does.
+        const fs::path report = folder_ / "report.txt";
+        ProcessOptions toFile = windowed;
+        toFile.arguments = {
+            "/bin/sh", "-c", "exec \"$0\" \"$1\" > \"$2\"", (folder_ / "marqueon").string(), message, report.string()};
+        Process filed(toFile);
+        ASSERT_NE(display.waitForReportWindow(), 0u) << "a window was shown";
+        const auto intoFile = filed.wait();
+        EXPECT_EQ(intoFile.exitStatus, 0);
+        std::ifstream stream(report, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), expected.out);
+    }
+}
+
+// A Wayland display named where its socket cannot be found (no
+// XDG_RUNTIME_DIR, as under su): nothing of the Wayland library's complaint
+// reaches standard error, and the window shows on X11 where there is one,
+// else the report goes to the terminal.
+TEST_F(WindowRun, UnreachableWaylandLeavesStandardErrorQuiet)
+{
+    for (const bool withX11 : {false, true}) {
+        SCOPED_TRACE(withX11 ? "X11 there too" : "Wayland alone");
+        std::optional<VirtualDisplay> display;
+        if (withX11) {
+            display.emplace();
+        }
+        ProcessOptions options = marqueon(display ? &*display : nullptr, withX11 ? 300 : 0);
+        options.environment["WAYLAND_DISPLAY"] = "wayland-0";
+        options.environment["XDG_RUNTIME_DIR"] = std::nullopt;
+        Process run(options);
+        if (withX11) {
+            EXPECT_NE(display->waitForReportWindow(), 0u) << "the window shows on X11";
+        }
+        const auto result = run.wait();
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("Close USBBulk Device\n"), std::string::npos) << result.out;
+    }
+}
 
 TEST_F(WindowRun, GoesToTheTerminalWhenNoDisplayIsNamed)
 {

@@ -14,26 +14,37 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 prefix="$home/.local"
 
-# The install writes its manifest into the build folder; a user installing
-# their own build owns it, so give the test user that one file.
-manifest="$build_dir/install_manifest_Unspecified.txt"
+# The install writes a manifest per component into the build folder; a user
+# installing their own build owns it, so give the test user those files.
+components="marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev"
 as_user=""
 if [ "$(id -u)" -eq 0 ] &&
    setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$build_dir/cmake_install.cmake"; then
-  : >"$manifest"
-  chown 65534:65534 "$home" "$manifest"
+  chown 65534:65534 "$home"
+  for component in $components; do
+    : >"$build_dir/install_manifest_$component.txt"
+    chown 65534:65534 "$build_dir/install_manifest_$component.txt"
+  done
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 fi
-if ! $as_user env HOME="$home" cmake --install "$build_dir" --component Unspecified --prefix "$prefix" \
-     >"$home/install.log" 2>&1; then
-  echo "install into $prefix failed${as_user:+ as a user who is not root}:"; cat "$home/install.log"; exit 1
-fi
+for component in $components; do
+  if ! $as_user env HOME="$home" cmake --install "$build_dir" --component "$component" --prefix "$prefix" \
+       >"$home/install.log" 2>&1; then
+    echo "install of $component into $prefix failed${as_user:+ as a user who is not root}:"
+    cat "$home/install.log"; exit 1
+  fi
+done
 
-outside=$(grep -v "^$prefix/" "$manifest")
+outside=$(for component in $components; do cat "$build_dir/install_manifest_$component.txt"; done |
+  grep -v "^$prefix/")
 [ -z "$outside" ] || { echo "installed outside the prefix:"; echo "$outside"; exit 1; }
 expected="bin/marqueon
 bin/sign-emulator
 include/betabrite_usb.h
+lib/cmake/betabriteusb/betabriteusbConfig.cmake
+lib/cmake/betabriteusb/betabriteusbConfigVersion.cmake
+lib/cmake/betabriteusb/betabriteusbTargets-relwithdebinfo.cmake
+lib/cmake/betabriteusb/betabriteusbTargets.cmake
 lib/libbetabriteusb.so
 lib/libbetabriteusb.so.1
 lib/libbetabriteusb.so.1.0.0
@@ -55,11 +66,13 @@ fi
 
 run_against_emulator "$prefix/bin" "Hello from the prefix" || exit 1
 
-# On a display the installed program loads its installed window module: the
-# report goes to the window, none of it to standard output.
-shown=$(cd / && env -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH SDL_AUDIODRIVER=dummy \
-  BETABRITE_SIGN_SOCKET="$home/nothing.sock" xvfb-run -a "$prefix/bin/marqueon" Hello 2>/dev/null)
-[ -z "$shown" ] || { echo "the installed program reported on the terminal, not in its window:"; echo "$shown"; exit 1; }
+# On a display the installed program loads its installed window module (the
+# loader's own log says which files it mapped).
+(cd / && env -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH SDL_AUDIODRIVER=dummy LD_DEBUG=files \
+  LD_DEBUG_OUTPUT="$home/loader" BETABRITE_SIGN_SOCKET="$home/nothing.sock" \
+  xvfb-run -a "$prefix/bin/marqueon" Hello >/dev/null 2>&1)
+grep -q "file=$prefix/lib/marqueon/libmarqueon_window_sdl.so .*generating link map" "$home"/loader.* ||
+  { echo "the installed program did not load its installed window module"; exit 1; }
 
 cat >"$home/client.c" <<'CODE'
 #include <betabrite_usb.h>
@@ -81,6 +94,22 @@ readelf -d "$home/client" | grep -q 'NEEDED.*\[libbetabriteusb\.so\.1\]' ||
   { echo "a program linked against the library does not record its SONAME"; exit 1; }
 opened=$(BETABRITE_SIGN_SOCKET="$home/nothing.sock" "$home/client" 2>/dev/null)
 [ "$opened" = 0 ] || { echo "USBBULK_Open through the installed header gave '$opened'"; exit 1; }
+
+# A CMake project finds the installed library as a package.
+mkdir "$home/cmake-client"
+cp "$home/client.c" "$home/cmake-client/client.c"
+cat >"$home/cmake-client/CMakeLists.txt" <<'CODE'
+cmake_minimum_required(VERSION 3.16)
+project(client C)
+find_package(betabriteusb 1 REQUIRED)
+add_executable(client client.c)
+target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
+CODE
+{ cmake -S "$home/cmake-client" -B "$home/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" &&
+  cmake --build "$home/cmake-client/build"; } >"$home/cmake-client.log" 2>&1 ||
+  { echo "find_package(betabriteusb) does not give a library to link:"; cat "$home/cmake-client.log"; exit 1; }
+opened=$(BETABRITE_SIGN_SOCKET="$home/nothing.sock" "$home/cmake-client/build/client" 2>/dev/null)
+[ "$opened" = 0 ] || { echo "USBBULK_Open through the CMake package gave '$opened'"; exit 1; }
 
 # A runtime-only install has the SONAME file but not the bare-name link.
 rm "$prefix/lib/libbetabriteusb.so"

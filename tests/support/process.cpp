@@ -61,6 +61,8 @@ Process::Process(const ProcessOptions& options)
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    // Here too, so the group is there for a signal to it as soon as this returns.
+    setpgid(pid_, pid_);
     close(outFds[1]);
     close(errFds[1]);
     outPipe_ = outFds[0];

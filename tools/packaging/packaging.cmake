@@ -19,7 +19,9 @@ add_custom_command(OUTPUT ${marqueon_doc_build}/changelog.gz
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
   VERBATIM)
 add_custom_target(marqueon_docs ALL DEPENDS ${marqueon_man_pages} ${marqueon_doc_build}/changelog.gz)
-install(FILES ${marqueon_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${marqueon_doc_build}/marqueon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT marqueon)
+install(FILES ${marqueon_doc_build}/sign-emulator.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT sign-emulator)
 
 # Both licences in the machine-readable copyright form Debian reads: license
 # text indented by one blank, empty lines as " .".
@@ -42,33 +44,90 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt
   ${marqueon_doc_build}/copyright
   ${marqueon_doc_build}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT marqueon)
 
-# The Debian package: everything above under /usr, the udev rule in
-# /usr/lib/udev/rules.d, dependencies found by dpkg-shlibdeps.
+# The Debian packages are built from a tree configured for /usr with the
+# distribution's build flags (scripts/package). Each package has its own
+# /usr/share/doc folder with the copyright and changelog, and the programs
+# need no run path there: the library lies in the loader's own folder.
+set(marqueon_deb_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
+if(MARQUEON_DEBIAN_LAYOUT)
+  foreach(component IN ITEMS sign-emulator libbetabriteusb1 libbetabriteusb-dev)
+    install(FILES ${marqueon_doc_build}/copyright ${marqueon_doc_build}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component} COMPONENT ${component})
+  endforeach()
+endif()
+
+# The Debian packages, one per component: the program, the emulated sign, the
+# sign library (with its udev rule) and its development files.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marqueon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "marqueon developers <marqueon@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put one message on an LED signboard attached by USB")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "marqueon takes the text typed after its name (or a built-in banner),\n\
-reports every step in an 80x25 text window or on the terminal, sends the\n\
-sign two Alpha-protocol frames through its USB library and ends on its own.\n\
-.\n\
-The package holds marqueon, the sign's USB library libbetabriteusb (with its\n\
-header and pkg-config file), sign-emulator (an emulated sign on a Unix\n\
-socket) and a udev rule that gives the sign to the user at the seat and to\n\
-group plugdev.")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each package's description is its own, its first line the summary.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${marqueon_deb_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/triggers)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
+# What the linker sees is computed (dpkg-shlibdeps); the rest is written below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(marqueon_deb_version "${PROJECT_VERSION}")
+
+# marqueon: the program and its window module.
+set(CPACK_DEBIAN_MARQUEON_PACKAGE_NAME marqueon)
+set(CPACK_DEBIAN_MARQUEON_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_MARQUEON_DESCRIPTION "put one message on an LED signboard attached by USB
+marqueon takes the text typed after its name (or a built-in banner),
+reports every step in an 80x25 text window or on the terminal, sends the
+sign two Alpha-protocol frames through its USB library and ends on its own.")
+# Loaded at run time, so no linker sees them: the sign library; SDL2, whose
+# message box shows a critical error; and the SDL 1.2 the window module is
+# built on. Its computed dependency names libsdl1.2debian first, which apt
+# would fill with the classic SDL 1.2; the compatibility library on SDL2 that
+# the window is tested on provides that name and conflicts with the classic
+# one, so asking for it here makes apt take it.
+set(CPACK_DEBIAN_MARQUEON_PACKAGE_DEPENDS
+  "libbetabriteusb1 (>= ${marqueon_deb_version}), libsdl2-2.0-0 (>= 2.0.12), libsdl1.2-compat-shim (>= 1.2.60)")
+
+# sign-emulator: links SDL 1.2 itself; the same choice of library.
+set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_NAME sign-emulator)
+set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_SIGN-EMULATOR_DESCRIPTION "emulated LED signboard speaking the Alpha protocol
+sign-emulator is the sign's side of the wire, for when no sign is plugged
+in: it listens on a Unix socket (or a serial port), decodes what arrives as
+a sign does, and shows it in a window drawn as the sign's LED matrix, in a
+PNG snapshot or as JSON.")
+set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_DEPENDS "libsdl1.2-compat-shim (>= 1.2.60)")
+
+# libbetabriteusb1: the runtime library, its udev rule, the loader and udev
+# triggers, and the symbols it exports.
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_NAME libbetabriteusb1)
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "USB library for LED signboards speaking the Alpha protocol
+libbetabriteusb sends frames to a sign attached by USB (8765:1234) through
+libusb, or to an emulated sign on a Unix socket, through three entry points:
+USBBULK_Open, USBBULK_Write and USBBULK_Close.
+.
+The package also holds the udev rule that gives the sign to the user at the
+seat and to group plugdev.")
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/triggers
+  ${CMAKE_CURRENT_LIST_DIR}/symbols)
+
+# libbetabriteusb-dev: header, .so link, pkg-config file, CMake package.
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_NAME libbetabriteusb-dev)
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "USB library for LED signboards: development files
+The header betabrite_usb.h, the link to the library, its pkg-config file
+(betabriteusb) and its CMake package (find_package(betabriteusb), target
+betabriteusb::betabriteusb), for programs of your own that send frames to
+the sign.")
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_DEPENDS "libbetabriteusb1 (= ${marqueon_deb_version})")
+
 include(CPack)

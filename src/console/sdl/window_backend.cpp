@@ -128,6 +128,15 @@ public:
 private:
     enum class Visibility { untried, yes, no };
 
+    // Where the Wayland client library looks for its socket: WAYLAND_DISPLAY
+    // when it is a full path, else a name in XDG_RUNTIME_DIR, which must be one.
+    static bool waylandSocketCanBeFound()
+    {
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return (display != nullptr && display[0] == '/') || (runtime != nullptr && runtime[0] == '/');
+    }
+
     static bool startVideo()
     {
         // Our own SIGINT/SIGTERM handlers stay in charge of stopping the run.
@@ -138,6 +147,13 @@ private:
         setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
         setenv("SDL_RENDER_DRIVER", "software", 0);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+        // The Wayland client library says "XDG_RUNTIME_DIR is invalid or not
+        // set" on standard error when it cannot tell where its socket is (as
+        // under su or in a bare ssh session): SDL is then told to try X11
+        // alone, as it would end up there anyway.
+        if (!waylandSocketCanBeFound()) {
+            setenv("SDL_VIDEODRIVER", "x11", 0);
+        }
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
             return false;
         }

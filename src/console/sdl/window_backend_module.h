@@ -9,8 +9,11 @@ namespace console {
 
 inline constexpr const char* windowModuleFileName = "libmarqueon_window_sdl.so";
 // Installed as a private module, not a shared library for others to link:
-// in the program's own folder beneath the lib folder beside bin.
-inline constexpr const char* windowModuleInstalledFolder = "../lib/marqueon";
+// in the program's own folder beneath the library folder, this way from bin.
+#ifndef MARQUEON_WINDOW_MODULE_FOLDER
+#define MARQUEON_WINDOW_MODULE_FOLDER "../lib/marqueon"
+#endif
+inline constexpr const char* windowModuleInstalledFolder = MARQUEON_WINDOW_MODULE_FOLDER;
 // The one function the module exports: its backend, made on first call.
 inline constexpr const char* windowModuleEntryPoint = "marqueonWindowBackend";
 using WindowModuleEntry = WindowBackend* (*)();

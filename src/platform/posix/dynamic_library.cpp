@@ -60,7 +60,7 @@ LibraryHandle loadLibrary(const std::string& fileName)
     if (folder.empty()) {
         return nullptr;
     }
-    for (const auto& candidate : {folder / fileName, folder / ".." / "lib" / fileName}) {
+    for (const auto& candidate : {folder / fileName, folder / installedLibraryFolder / fileName}) {
         if (LibraryHandle library = open(candidate.string())) {
             return library;
         }

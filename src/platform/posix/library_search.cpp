@@ -78,7 +78,7 @@ std::vector<std::string> librarySearchFolders()
     const std::filesystem::path folder = executableFolder();
     if (!folder.empty()) {
         addFolder(folders, folder);
-        addFolder(folders, folder / ".." / "lib");
+        addFolder(folders, folder / installedLibraryFolder);
     }
     return folders;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,6 +24,23 @@ constexpr std::uint32_t errorBoxFlag = 0x10;
 
 // The thread waiting on a box, 0 while none is shown.
 std::atomic<long> boxThread{0};
+// The process showing it, for the box's own child process to check.
+std::atomic<pid_t> boxParent{0};
+
+// Runs in every child forked while a box is being shown: the toolkit draws
+// the box in one. A stop that ends this process kills the children it can
+// see, but one forked at that very moment is not listed yet: it dies with its
+// parent instead, and if the parent is already gone, it goes at once.
+extern "C" void boxChildStarted()
+{
+    if (boxThread.load() == 0) {
+        return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != boxParent.load()) {
+        _exit(1);
+    }
+}
 
 // Writes "/proc/self/task/<thread>/children" without allocating.
 void childrenListPath(long thread, char (&path)[64])
@@ -62,6 +81,9 @@ bool showErrorBox(const std::string& caption, const std::string& text)
     if (show == nullptr) {
         return false;
     }
+    static const bool childWatched = pthread_atfork(nullptr, nullptr, boxChildStarted) == 0;
+    static_cast<void>(childWatched);
+    boxParent.store(getpid());
     boxThread.store(static_cast<long>(syscall(SYS_gettid)));
     const bool shown = show(errorBoxFlag, caption.c_str(), text.c_str(), nullptr) == 0;
     boxThread.store(0);

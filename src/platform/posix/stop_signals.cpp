@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include "common/exit_status.h"
@@ -14,9 +15,16 @@ namespace {
 std::atomic<StopSignalHandler> stopHandler{nullptr};
 std::atomic<bool> endAtOnce{false};
 std::atomic<int> stopSignalsSeen{0};
+// The first stop signal's number, 0 until one comes.
+std::atomic<int> firstStopSignal{0};
 
 extern "C" void onStopSignal(int signalNumber)
 {
+    // Recorded before endAtOnce is read, as endAtOnceOnStopSignals stores
+    // endAtOnce before reading this: whichever comes second sees the other,
+    // so a signal racing with that call is never lost between them.
+    int none = 0;
+    firstStopSignal.compare_exchange_strong(none, signalNumber);
     // The first stop lets the step in progress finish; a second one is the
     // user insisting (a call that hangs, a sign that never answers), and ends
     // the process here and now.
@@ -51,6 +59,13 @@ void raiseStopOnSignals(StopSignalHandler handler)
     }
 }
 
-void endAtOnceOnStopSignals() { endAtOnce.store(true); }
+void endAtOnceOnStopSignals()
+{
+    endAtOnce.store(true);
+    if (const int signalNumber = firstStopSignal.load(); signalNumber != 0) {
+        std::fflush(stderr);
+        _exit(exit_status::forSignal(signalNumber));
+    }
+}
 
 } // namespace platform

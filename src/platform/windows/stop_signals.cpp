@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 #include "common/exit_status.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 std::atomic<StopSignalHandler> stopHandler{nullptr};
 std::atomic<bool> endAtOnce{false};
+// The first stop's signal number, 0 until one comes.
+std::atomic<int> firstStopSignal{0};
 
 // Each control event is passed on as the C runtime's signal for it, so the
 // exit status follows the same rule as on POSIX (128 plus the number):
@@ -33,6 +36,10 @@ int signalFor(DWORD event)
 BOOL WINAPI onControlEvent(DWORD event)
 {
     const int signalNumber = signalFor(event);
+    // Recorded before endAtOnce is read, as endAtOnceOnStopSignals stores
+    // endAtOnce before reading this, so a stop racing with it is never lost.
+    int none = 0;
+    firstStopSignal.compare_exchange_strong(none, signalNumber);
     if (endAtOnce.load()) {
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status::forSignal(signalNumber)));
     }
@@ -63,6 +70,13 @@ void raiseStopOnSignals(StopSignalHandler handler)
     SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
-void endAtOnceOnStopSignals() { endAtOnce.store(true); }
+void endAtOnceOnStopSignals()
+{
+    endAtOnce.store(true);
+    if (const int signalNumber = firstStopSignal.load(); signalNumber != 0) {
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status::forSignal(signalNumber)));
+    }
+}
 
 } // namespace platform

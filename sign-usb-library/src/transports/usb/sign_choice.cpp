@@ -1,6 +1,8 @@
 #include "transports/usb/sign_choice.h"
 
 #include "common/reason.h"
+#include "transports/usb/access_advice.h"
+#include "transports/usb/emulator_nearby.h"
 #include "transports/usb/sign_ids.h"
 
 #include <algorithm>
@@ -42,7 +44,7 @@ void tellNoSign(const Settings& settings)
             + std::to_string(settings.busAddress->address) + " (BETABRITE_SIGN_DEVICE); no USB device " + ids
             + " there");
     } else {
-        tellReason(std::string("no sign attached (no USB device ") + ids + " found)");
+        tellReason(std::string("no sign attached (no USB device ") + ids + " found)" + emulatorNearbyHint());
     }
 }
 
@@ -53,9 +55,8 @@ libusb_device_handle* openDevice(libusb_device* device)
     if (result == 0)
         return handle;
     if (result == LIBUSB_ERROR_ACCESS) {
-        tellReason("permission denied on " + deviceNode(device)
-            + "; install 70-betabrite-sign.rules into /etc/udev/rules.d, then run "
-              "'udevadm control --reload' and replug the sign");
+        tellReason("permission denied on " + deviceNode(device) + "; "
+            + permissionAdvice(gatherAccessFacts(systemAccessPlaces(), thisProcessAsker())));
     } else if (result == LIBUSB_ERROR_NO_DEVICE) {
         tellReason("the sign at " + deviceNode(device) + " went away while opening it");
     } else {
