@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     std::string error;
     const auto options = signemu::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "sign-emulator: %s\n\n%s", error.c_str(), signemu::usageText().c_str());
+        std::fprintf(stderr, "sign-emulator: %s\n%s", error.c_str(), signemu::tryHelpText().c_str());
         return signemu::exitUsage;
     }
     if (options->help || options->version) {

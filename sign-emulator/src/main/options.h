@@ -31,7 +31,11 @@ inline constexpr int exitUsage = 2;
 // Parses the command line; nullopt with `error` set on bad input.
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// --help's text, made from the option table.
 std::string usageText();
+
+// The line after the error message on a bad command line.
+std::string tryHelpText();
 
 // What --version prints, GNU style: name, package and version, then the licence.
 std::string versionText();

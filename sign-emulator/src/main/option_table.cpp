@@ -1,0 +1,101 @@
+#include "main/option_table.h"
+
+#include "common/byte_escape.h"
+#include "common/hex_digits.h"
+
+namespace signemu {
+namespace {
+
+std::optional<unsigned long> parseCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    unsigned long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return value;
+}
+
+bool takePath(std::string& field, const char* name, const std::string& value, const char* what, std::string& error)
+{
+    if (value.empty()) {
+        error = std::string(name) + " needs a non-empty " + what;
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+constexpr unsigned long noLimit = ~0UL;
+
+bool takeCount(unsigned long& field, const std::string& value, unsigned long lowest, unsigned long highest,
+    const char* rule, std::string& error)
+{
+    const auto count = parseCount(value);
+    if (!count || *count < lowest || *count > highest) {
+        error = std::string(rule) + ", not '" + escapeBytes(value) + "'";
+        return false;
+    }
+    field = *count;
+    return true;
+}
+
+bool takeAddress(Options& options, const std::string& value, std::string& error)
+{
+    const auto address = value.size() == 2 ? parseHex(value) : std::nullopt;
+    if (!address) {
+        error = "--address takes two hex digits (00 to FF), not '" + escapeBytes(value) + "'";
+        return false;
+    }
+    options.address = *address;
+    return true;
+}
+
+bool setFlag(bool& field)
+{
+    field = true;
+    return true;
+}
+
+} // namespace
+
+// clang-format off
+const std::vector<OptionSpec>& optionTable()
+{
+    using S = std::string;
+    static const std::vector<OptionSpec> table = {
+        {"socket", 0, "PATH", "socket to listen on (default $XDG_RUNTIME_DIR/sign-emulator.sock, or /tmp/sign-emulator-<uid>/sign-emulator.sock)",
+            [](Options& o, const S& v, S& e) { return takePath(o.socketPath, "--socket", v, "path", e); }},
+        {"address", 0, "HH", "this sign's address, two hex digits (default 00)", takeAddress},
+        {"headless", 0, nullptr, "no window", [](Options& o, const S&, S&) { return setFlag(o.headless); }},
+        {"state-json", 0, "FILE", "write the sign's memory as JSON after each transmission",
+            [](Options& o, const S& v, S& e) { return takePath(o.outputs.stateJsonPath, "--state-json", v, "file name", e); }},
+        {"snapshot", 0, "FILE.png", "write a PNG of the display (animation held at its first frame) after each transmission",
+            [](Options& o, const S& v, S& e) { return takePath(o.outputs.snapshotPath, "--snapshot", v, "file name", e); }},
+        {"snapshot-strip", 0, "FILE.png", "write a PNG of the display's first N frames, one under another, MS milliseconds apart, after each transmission",
+            [](Options& o, const S& v, S& e) { return takePath(o.outputs.stripPath, "--snapshot-strip", v, "path", e); }},
+        {"strip-frames", 0, "N", "frames in the strip (default 8, at most 200)",
+            [](Options& o, const S& v, S& e) { return takeCount(o.outputs.stripFrames, v, 1, 200, "--strip-frames takes a positive number up to 200", e); }},
+        {"strip-step", 0, "MS", "time between the strip's frames (default 250)",
+            [](Options& o, const S& v, S& e) { return takeCount(o.outputs.stripStepMs, v, 1, noLimit, "--strip-step takes a positive number", e); }},
+        {"serial", 0, "PATH", "also be a sign on a serial port: make a pseudo-terminal and link it at PATH, for clients that open a serial device",
+            [](Options& o, const S& v, S& e) { return takePath(o.serialPath, "--serial", v, "path", e); }},
+        {"exit-after", 0, "N", "end after N connections",
+            [](Options& o, const S& v, S& e) { return takeCount(o.exitAfter, v, 1, noLimit, "--exit-after takes a positive number of connections", e); }},
+        {"busy-after-config", 0, "MS", "lose (and log) input for MS milliseconds after a memory configuration, as a real sign does (default 0: off)",
+            [](Options& o, const S& v, S& e) { return takeCount(o.busyAfterConfigMs, v, 0, 60000, "--busy-after-config takes milliseconds from 0 to 60000", e); }},
+        {"packet-timeout", 0, "MS", "drop a frame whose sender pauses longer than MS inside it, as a sign does (default 1000; 0: wait for ever)",
+            [](Options& o, const S& v, S& e) { return takeCount(o.packetTimeoutMs, v, 0, 60000, "--packet-timeout takes milliseconds from 0 to 60000", e); }},
+        {"memory-pool", 0, "BYTES", "the memory the files and pictures share, reported to reads (default 30720, 1024 to 65535)",
+            [](Options& o, const S& v, S& e) { return takeCount(o.memoryPoolBytes, v, 1024, 65535, "--memory-pool takes bytes from 1024 to 65535", e); }},
+        {"help", 'h', nullptr, "print this help and exit", [](Options& o, const S&, S&) { return setFlag(o.help); }, false},
+        {"version", 0, nullptr, "print the version and exit", [](Options& o, const S&, S&) { return setFlag(o.version); }, false},
+    };
+    return table;
+}
+// clang-format on
+
+} // namespace signemu
