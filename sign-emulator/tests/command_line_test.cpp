@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -45,6 +46,56 @@ TEST(CommandLine, ValueAfterEqualsOrInTheNextWord)
         ASSERT_TRUE(testing::sendToSign(socket, ""));
         EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
     }
+}
+
+// Asked for a window where there is no display, the sign runs headless and says so once.
+TEST(CommandLine, NoDisplayMeansHeadlessWithALine)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess emulator(
+        {"--socket", socket, "--exit-after", "1"}, folder / "out.txt", {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    const std::string output = emulator.output();
+    EXPECT_TRUE(contains(output, "\nno window (no display to open a window on")) << output;
+    EXPECT_TRUE(contains(output, "): running headless\nsign-emulator ready: type code ")) << output;
+    EXPECT_TRUE(contains(output, ", headless\n")) << output;
+    ASSERT_TRUE(testing::sendToSign(socket, ""));
+    EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
+}
+
+// The line eval'd by a real POSIX shell gives back the path exactly, however
+// it is spelled, and nothing listens there yet.
+TEST(PrintEnv, EvalInAShellGivesThePathBack)
+{
+    TempFolder folder;
+    const std::string names[] = {"plain.sock", "with space.sock", "it's.sock", "$HOME and `id` $(id).sock",
+        "double\"quote.sock", "back\\slash.sock", "line\nbreak.sock", "'; touch hacked; '.sock", "*.sock"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string socket = folder / name;
+        testing::ChildProcess shell("/bin/sh",
+            {"-c", "eval \"$(\"$0\" --socket \"$1\" --print-env)\" && printf '%s' \"$BETABRITE_SIGN_SOCKET\"",
+                SIGN_EMULATOR_PATH, socket},
+            folder / "shell.txt");
+        ASSERT_EQ(shell.waitForExit(), 0) << shell.output();
+        EXPECT_EQ(shell.output(), socket);
+        EXPECT_FALSE(std::filesystem::exists(socket));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "hacked"));
+    EXPECT_FALSE(std::filesystem::exists("hacked"));
+}
+
+TEST(PrintEnv, DefaultPlaceAndRelativePath)
+{
+    TempFolder folder;
+    EmulatorProcess plain({"--print-env"}, folder / "plain.txt", {"XDG_RUNTIME_DIR=" + folder.path()});
+    EXPECT_EQ(plain.waitForExit(), 0);
+    EXPECT_EQ(plain.output(), "export BETABRITE_SIGN_SOCKET='" + folder.path() + "/sign-emulator.sock'\n");
+    EmulatorProcess relative({"--print-env", "--socket=s.sock"}, folder / "relative.txt");
+    EXPECT_EQ(relative.waitForExit(), 0);
+    EXPECT_EQ(
+        relative.output(), "export BETABRITE_SIGN_SOCKET='" + std::filesystem::current_path().string() + "/s.sock'\n");
 }
 
 // Each option as documented: its spelling and the name of its value (empty: none).

@@ -222,8 +222,6 @@ const std::vector<BadCommandLine> badCommandLines = {
     {"unknown_short_option", {"-x"}, 2, "unknown argument '-x'"},
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},
-    {"no_display_without_headless", {"--socket", "/tmp/sign-emulator-no-display.sock"}, 1, "use --headless",
-        {"DISPLAY", "WAYLAND_DISPLAY"}},
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCommandLine& c) { return out << c.name; }

@@ -36,7 +36,8 @@ long long localUtcOffset()
     return local.tm_gmtoff;
 }
 
-// The socket's path as printed: handed to programs that may run in another folder.
+} // namespace
+
 std::optional<std::string> socketPath(const Options& options, std::string& error)
 {
     std::string path = options.socketPath;
@@ -52,6 +53,8 @@ std::optional<std::string> socketPath(const Options& options, std::string& error
     }
     return path;
 }
+
+namespace {
 
 class Emulator {
 public:
@@ -101,12 +104,17 @@ Emulator::Emulator(const Options& options)
 
 bool Emulator::start(const std::string& path, std::string& error)
 {
+    std::string noWindow;
     if (!options_.headless) {
         window_.emplace();
-        if (!window_->open(error))
-            return false;
+        std::string why;
+        if (!window_->open(why)) {
+            // Asked for a window where none can be shown (ssh, a script, a
+            // container): the sign is still useful without one.
+            window_.reset();
+            noWindow = "no window (" + escapeBytes(why) + "): running headless";
+        }
     }
-    // After the window, so a run that cannot show anything leaves no socket behind.
     if (!listener_.listenOn(path, error))
         return false;
     if (!options_.serialPath.empty()) {
@@ -117,6 +125,8 @@ bool Emulator::start(const std::string& path, std::string& error)
     }
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + escapeBytes(path));
+    if (!noWindow.empty())
+        logLine(noWindow);
     logLine(
         std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + (window_ ? "window open" : "headless"));
     if (serial_) {

@@ -91,6 +91,8 @@ const std::vector<OptionSpec>& optionTable()
             [](Options& o, const S& v, S& e) { return takeCount(o.packetTimeoutMs, v, 0, 60000, "--packet-timeout takes milliseconds from 0 to 60000", e); }},
         {"memory-pool", 0, "BYTES", "the memory the files and pictures share, reported to reads (default 30720, 1024 to 65535)",
             [](Options& o, const S& v, S& e) { return takeCount(o.memoryPoolBytes, v, 1024, 65535, "--memory-pool takes bytes from 1024 to 65535", e); }},
+        {"print-env", 0, nullptr, "print the shell line that exports BETABRITE_SIGN_SOCKET for the socket it would listen on (for eval), and exit",
+            [](Options& o, const S&, S&) { return setFlag(o.printEnv); }, false},
         {"help", 'h', nullptr, "print this help and exit", [](Options& o, const S&, S&) { return setFlag(o.help); }, false},
         {"version", 0, nullptr, "print the version and exit", [](Options& o, const S&, S&) { return setFlag(o.version); }, false},
     };

@@ -188,7 +188,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
 std::string usageText()
 {
     std::string text = synopsis()
-        + "       sign-emulator --help | --version\n"
+        + "       sign-emulator [--socket PATH] --print-env\n"
+          "       sign-emulator --help | --version\n"
           "\n"
           "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
           "shows it in a window (or, with --headless, only in its log).\n"
@@ -198,7 +199,8 @@ std::string usageText()
     return text
         + "\n"
           "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
-          "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n"
+          "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon,\n"
+          "or: eval \"$(sign-emulator --print-env)\"\n"
           "Full documentation: man sign-emulator\n";
 }
 

@@ -19,6 +19,7 @@ struct Options {
     unsigned long busyAfterConfigMs = 0;  // 0: input right after a memory configuration is not lost
     unsigned long packetTimeoutMs = 1000; // a longer pause inside a frame drops it; 0: never
     unsigned long memoryPoolBytes = defaultPoolBytes;
+    bool printEnv = false; // print the shell line exporting the socket's path, and end
     bool help = false;
     bool version = false;
 };
