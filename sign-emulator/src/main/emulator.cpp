@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "main/stop_signals.h"
 #include "outputs/live_window.h"
 #include "outputs/output_files.h"
+#include "outputs/terminal_face.h"
 #include "wire/busy_sign.h"
 #include "wire/frame_decoder.h"
 
@@ -59,6 +61,9 @@ namespace {
 class Emulator {
 public:
     explicit Emulator(const Options& options);
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+    ~Emulator() { setLogSink({}); }
 
     // Window, socket and serial face, then the lines that say where to connect.
     bool start(const std::string& path, std::string& error);
@@ -69,6 +74,10 @@ public:
 private:
     // One sleep in poll() and whatever woke it; false to stop.
     bool turn(bool& failed);
+    // The terminal face, its log under it; what to log when there is none.
+    std::string openTerminal();
+    bool tendFaces();
+    const char* faceName() const { return window_ ? "window open" : terminal_ ? "terminal face" : "headless"; }
     int timeoutMs() const;
     void serveSerial(short events);
     // The output files mirror the sign: rewritten once after whatever turn
@@ -76,14 +85,16 @@ private:
     void writeOutputs() { writeOutputFiles(options_.outputs, memory_, logLine); }
     void writeOutputsIfTouched();
 
-    // The listener first, then the window's connection, then each sender, the serial face last.
+    // The listener first, then the window's connection, the terminal, each sender, the serial face last.
     static constexpr std::size_t listenerEntry = 0;
     static constexpr std::size_t windowEntry = 1;
-    static constexpr std::size_t firstSender = 2;
+    static constexpr std::size_t terminalEntry = 2;
+    static constexpr std::size_t firstSender = 3;
 
     const Options& options_;
     SignMemory memory_ = SignMemory::powerOn();
     std::optional<LiveWindow> window_;
+    std::optional<TerminalFace> terminal_;
     SocketListener listener_;
     std::unique_ptr<SerialSender> serial_;
     // A real sign is busy after a memory configuration whoever sent it.
@@ -105,7 +116,9 @@ Emulator::Emulator(const Options& options)
 bool Emulator::start(const std::string& path, std::string& error)
 {
     std::string noWindow;
-    if (!options_.headless) {
+    if (options_.terminal)
+        noWindow = openTerminal();
+    else if (!options_.headless) {
         window_.emplace();
         std::string why;
         if (!window_->open(why)) {
@@ -127,8 +140,7 @@ bool Emulator::start(const std::string& path, std::string& error)
     logLine("BETABRITE_SIGN_SOCKET=" + escapeBytes(path));
     if (!noWindow.empty())
         logLine(noWindow);
-    logLine(
-        std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + (window_ ? "window open" : "headless"));
+    logLine(std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + faceName());
     if (serial_) {
         logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()));
     }
@@ -154,6 +166,8 @@ bool Emulator::turn(bool& failed)
     // The listener is always watched: a new sender may take a stale one's place.
     watched_.push_back(pollfd{listener_.fd(), POLLIN, 0});
     watched_.push_back(pollfd{window_ ? window_->eventDescriptor() : -1, POLLIN, 0});
+    watched_.push_back(pollfd{
+        terminal_ ? terminal_->fd() : -1, static_cast<short>(terminal_ && terminal_->wantsToWrite() ? POLLOUT : 0), 0});
     senders_.watch(watched_);
     if (serial_)
         watched_.push_back(
@@ -175,13 +189,38 @@ bool Emulator::turn(bool& failed)
     if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
         senders_.acceptFrom(listener_);
     writeOutputsIfTouched();
+    return tendFaces();
+}
+
+bool Emulator::tendFaces()
+{
     if (window_)
         window_->follow(memory_);
     if (window_ && !window_->tend(memory_, (watched_[windowEntry].revents & POLLIN) != 0)) {
         logLine("window closed");
         return false;
     }
+    if (terminal_)
+        terminal_->follow(memory_);
+    if (terminal_ && !terminal_->tend(memory_, (watched_[terminalEntry].revents & (POLLHUP | POLLERR)) != 0)) {
+        setLogSink({});
+        logLine("terminal closed");
+        return false;
+    }
     return true;
+}
+
+std::string Emulator::openTerminal()
+{
+    terminal_.emplace();
+    std::string why;
+    if (!terminal_->open(std::getenv("COLORTERM"), std::getenv("TERM"), why)) {
+        terminal_.reset();
+        return "no terminal face (" + escapeBytes(why) + "): running headless";
+    }
+    if (terminal_->takesLog())
+        setLogSink([this](const std::string& line) { terminal_->addLogLine(line); });
+    return "";
 }
 
 int Emulator::timeoutMs() const
@@ -189,6 +228,8 @@ int Emulator::timeoutMs() const
     int timeout = senders_.msToNextPause(1000);
     if (serial_)
         timeout = serial_->msToNextPause(timeout);
+    if (terminal_)
+        timeout = terminal_->timeoutMs(timeout);
     return window_ ? std::min(timeout, window_->timeoutMs(1000)) : timeout;
 }
 
@@ -210,6 +251,9 @@ void Emulator::stop()
 {
     senders_.closeAll();
     writeOutputsIfTouched();
+    // The last line on the user's own screen, once the face has given it back.
+    setLogSink({});
+    terminal_.reset();
     logLine("sign-emulator stopped");
     flushLog();
 }

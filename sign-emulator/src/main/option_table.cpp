@@ -71,6 +71,8 @@ const std::vector<OptionSpec>& optionTable()
             [](Options& o, const S& v, S& e) { return takePath(o.socketPath, "--socket", v, "path", e); }},
         {"address", 0, "HH", "this sign's address, two hex digits (default 00)", takeAddress},
         {"headless", 0, nullptr, "no window", [](Options& o, const S&, S&) { return setFlag(o.headless); }},
+        {"terminal", 0, nullptr, "draw the sign live in this terminal instead of a window (24-bit colour when COLORTERM is truecolor or 24bit, else 256 colours), the log under it",
+            [](Options& o, const S&, S&) { return setFlag(o.terminal); }},
         {"state-json", 0, "FILE", "write the sign's memory as JSON after each transmission",
             [](Options& o, const S& v, S& e) { return takePath(o.outputs.stateJsonPath, "--state-json", v, "file name", e); }},
         {"snapshot", 0, "FILE.png", "write a PNG of the display (animation held at its first frame) after each transmission",

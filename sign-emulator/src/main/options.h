@@ -13,6 +13,7 @@ struct Options {
     std::string socketPath; // empty: the default place
     unsigned address = 0;   // this sign's address, 00..FF
     bool headless = false;
+    bool terminal = false;  // draw the sign in the terminal instead of a window
     std::string serialPath; // link to a pseudo-terminal made there; empty: none
     OutputFiles outputs;
     unsigned long exitAfter = 0;          // 0: run until a signal
