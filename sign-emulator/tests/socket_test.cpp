@@ -258,8 +258,8 @@ TEST(InformationOptions, PrintOnStandardOutputAndEnd)
     };
     const Case cases[] = {
         {"--version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
-        {"--help", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
-        {"-h", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
+        {"--help", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless] [--terminal]"},
+        {"-h", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless] [--terminal]"},
         {"--headless --version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
         {"--version", ">/dev/full", 1, ""},
     };
