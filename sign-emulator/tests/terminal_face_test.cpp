@@ -130,6 +130,24 @@ TEST(TerminalFace, FallsBackTo256Colours)
     EXPECT_FALSE(contains(tmux.screen(true), "8;2;"));
 }
 
+// Where no face can be drawn the sign still runs, headless, and says why in one line.
+TEST(TerminalFace, NoFaceWithoutAColourTerminal)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    for (const std::string term : {"TERM=dumb", "TERM"}) {
+        SCOPED_TRACE(term);
+        testing::EmulatorProcess emulator({"--terminal", "--socket", socket, "--exit-after", "1"},
+            folder / ("out" + std::to_string(term.size()) + ".txt"), {term});
+        ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+        EXPECT_TRUE(contains(emulator.output(),
+            "no terminal face (the terminal cannot draw in colour (TERM is unset or dumb)): running headless\n"))
+            << emulator.output();
+        ASSERT_TRUE(testing::sendToSign(socket, ""));
+        EXPECT_EQ(emulator.waitForExit(), 0);
+    }
+}
+
 // How the run ends, and what the test does to end it.
 struct Ending {
     std::string name;
