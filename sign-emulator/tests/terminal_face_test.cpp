@@ -148,6 +148,44 @@ TEST(TerminalFace, NoFaceWithoutAColourTerminal)
     }
 }
 
+// The pid of the one process the pane's shell runs.
+pid_t childOfPane(const TmuxSession& tmux)
+{
+    const std::string pid = tmux.format("#{pane_pid}");
+    const std::string child = testing::commandOutput("cat /proc/" + pid.substr(0, pid.size() - 1) + "/task/*/children");
+    return child.empty() ? -1 : std::stoi(child);
+}
+
+// Ctrl+Z gives the terminal back while the emulator is stopped; going on takes it again.
+TEST(TerminalFace, SuspendedWithCtrlZAndContinued)
+{
+    TempFolder folder;
+    // Job control on (set -m): the emulator in a process group of its own
+    // under the shell, as an interactive shell runs it. (Ctrl+Z stops no
+    // group without a parent in the session, such as the pane command's own.)
+    TmuxSession tmux(folder, 100, 20,
+        "set -m; " + emulatorCommand(folder, "TERM=xterm-256color COLORTERM=truecolor") + "; sleep 600");
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.waitForScreen(faceOf(80, 10))) << tmux.screen();
+    const pid_t emulator = childOfPane(tmux);
+    ASSERT_GT(emulator, 0);
+    tmux.run("send-keys C-z");
+    const auto state = [&tmux](const std::string& expected) {
+        for (int i = 0; i < 500; ++i) {
+            if (tmux.format("#{alternate_on} #{cursor_flag}") == expected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    EXPECT_TRUE(state("0 1\n")) << "normal screen and cursor while stopped";
+    ::kill(emulator, SIGCONT);
+    EXPECT_TRUE(state("1 0\n")) << "the face again once continued";
+    EXPECT_TRUE(tmux.waitForScreen(faceOf(80, 10))) << tmux.screen();
+    ::kill(emulator, SIGTERM);
+    EXPECT_TRUE(state("0 1\n"));
+}
+
 // How the run ends, and what the test does to end it.
 struct Ending {
     std::string name;
@@ -172,12 +210,10 @@ TEST_P(TerminalGivenBack, ModesScreenAndCursorAsFound)
     ASSERT_TRUE(tmux.waitForScreen([](const std::string& s) { return contains(s, "mode rotate"); }));
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
 
-    const std::string pid = tmux.format("#{pane_pid}");
-    const std::string emulator
-        = testing::commandOutput("cat /proc/" + pid.substr(0, pid.size() - 1) + "/task/*/children");
-    ASSERT_FALSE(emulator.empty());
+    const pid_t emulator = childOfPane(tmux);
+    ASSERT_GT(emulator, 0);
     if (GetParam().how == "TERM")
-        ::kill(std::stoi(emulator), SIGTERM);
+        ::kill(emulator, SIGTERM);
     else if (GetParam().how == "C-c")
         tmux.run("send-keys C-c");
     else

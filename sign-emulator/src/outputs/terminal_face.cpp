@@ -15,9 +15,20 @@ namespace signemu {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspending = 0;
 struct sigaction previousWinch {};
+struct sigaction previousStop {};
 
 void onResize(int) { resized = 1; }
+void onSuspend(int) { suspending = 1; }
+
+void handle(int signal, void (*handler)(int), struct sigaction* previous)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, previous);
+}
 
 // Past this much output waiting for a slow terminal, log lines are left out.
 constexpr std::size_t maxPending = 64 * 1024;
@@ -79,21 +90,54 @@ bool TerminalFace::open(const char* colorTerm, const char* term, std::string& er
         return false;
     }
     modesSaved_ = true;
+    handle(SIGWINCH, onResize, &previousWinch);
+    handle(SIGTSTP, onSuspend, &previousStop);
+    takesLog_ = isControllingTerminal(STDOUT_FILENO);
+    colours_ = terminalColoursFrom(colorTerm);
+    takeOver();
+    return true;
+}
+
+void TerminalFace::takeOver()
+{
     termios quiet = saved_;
     // Keys typed while the face shows must not be echoed onto it; Ctrl+C still stops.
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
     ::tcsetattr(fd_, TCSANOW, &quiet);
-    struct sigaction action {};
-    action.sa_handler = onResize;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, &previousWinch);
-    takesLog_ = isControllingTerminal(STDOUT_FILENO);
-    colours_ = terminalColoursFrom(colorTerm);
     // The alternate screen keeps the user's own screen to give back; no cursor, no wrapping.
-    pending_ = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+    pending_ += "\x1b[?1049h\x1b[?25l\x1b[?7l";
     layOut();
     flush();
-    return true;
+}
+
+void TerminalFace::giveBack()
+{
+    if (!gone_) {
+        pending_ += "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+        // A terminal that has stopped reading gets a second to take the rest.
+        const auto deadline = LiveShow::Clock::now() + std::chrono::seconds(1);
+        flush();
+        while (!pending_.empty() && !gone_ && LiveShow::Clock::now() < deadline) {
+            pollfd writable{fd_, POLLOUT, 0};
+            ::poll(&writable, 1, 100);
+            flush();
+        }
+        pending_.clear();
+    }
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+// Ctrl+Z: the terminal given back while the emulator is stopped, taken again when it goes on.
+void TerminalFace::suspend()
+{
+    giveBack();
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &previousStop, &ours);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT (fg, bg or kill -CONT).
+    sigaction(SIGTSTP, &ours, nullptr);
+    takeOver();
+    show_.markStale();
 }
 
 void TerminalFace::layOut()
@@ -180,6 +224,10 @@ bool TerminalFace::tend(const SignMemory& memory, bool hungUp)
         gone_ = true;
     if (gone_)
         return false;
+    if (suspending != 0) {
+        suspending = 0;
+        suspend();
+    }
     if (resized != 0) {
         resized = 0;
         layOut();
@@ -204,20 +252,10 @@ void TerminalFace::close()
 {
     if (fd_ < 0)
         return;
-    if (!gone_) {
-        pending_ += "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
-        // A terminal that has stopped reading gets a second to take the rest.
-        const auto deadline = LiveShow::Clock::now() + std::chrono::seconds(1);
-        flush();
-        while (!pending_.empty() && !gone_ && LiveShow::Clock::now() < deadline) {
-            pollfd writable{fd_, POLLOUT, 0};
-            ::poll(&writable, 1, 100);
-            flush();
-        }
-    }
     if (modesSaved_)
-        ::tcsetattr(fd_, TCSANOW, &saved_);
+        giveBack();
     sigaction(SIGWINCH, &previousWinch, nullptr);
+    sigaction(SIGTSTP, &previousStop, nullptr);
     ::close(fd_);
     fd_ = -1;
 }

@@ -53,6 +53,10 @@ public:
     bool tend(const SignMemory& memory, bool hungUp);
 
 private:
+    // The face's modes and screen on the terminal, and the terminal's own back.
+    void takeOver();
+    void giveBack();
+    void suspend();
     void layOut();
     void drawFace(const LedFrame& frame, bool whole);
     void showLogLine(const std::string& line);
