@@ -144,6 +144,9 @@ bool Emulator::start(const std::string& path, std::string& error)
     if (serial_) {
         logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()));
     }
+    // The ready lines go out before the first output files, which a long
+    // strip or animation makes slow to write.
+    flushLog();
     writeOutputs();
     return true;
 }
