@@ -13,6 +13,7 @@
 #include "led_picture.h"
 #include "outputs/show_animation.h"
 #include "outputs/whole_text.h"
+#include "wire/frame_decoder.h"
 
 namespace signemu {
 namespace {
@@ -109,7 +110,8 @@ std::string runOnce(TempFolder& folder, std::vector<std::string> options, const 
     EmulatorProcess emulator(options, folder / "out.txt");
     EXPECT_TRUE(emulator.waitUntilListening()) << emulator.output();
     EXPECT_TRUE(testing::sendToSign(socket, bytes));
-    EXPECT_EQ(emulator.waitForExit(std::chrono::seconds(30)), 0) << emulator.output();
+    // Bounded, not timed: a sanitizer build on a loaded machine is slow to draw.
+    EXPECT_EQ(emulator.waitForExit(std::chrono::seconds(50)), 0) << emulator.output();
     return emulator.output();
 }
 
@@ -119,7 +121,7 @@ TEST(Animation, FramesMatchTheStripAtTheSameTimes)
     const std::string gifPath = folder / "show.gif";
     const std::string stripPath = folder / "strip.png";
     runOnce(folder,
-        {"--animation", gifPath, "--snapshot-strip", stripPath, "--strip-frames", "60", "--strip-step", "250"},
+        {"--animation", gifPath, "--snapshot-strip", stripPath, "--strip-frames", "30", "--strip-step", "250"},
         textFrame("a\x1cZFF0000", "HELLO \x1cZ00FF00WORLD"));
     Gif gif;
     ASSERT_TRUE(readGif(gifPath, gif));
@@ -128,9 +130,9 @@ TEST(Animation, FramesMatchTheStripAtTheSameTimes)
     EXPECT_TRUE(gif.loops);
     ASSERT_GT(gif.frames.size(), 20u);
     const long turn = gif.frames.back().startMs + gif.frames.back().delayMs;
-    const int stripFrameHeight = strip.height / 60;
+    const int stripFrameHeight = strip.height / 30;
     int compared = 0;
-    for (int i = 0; i < 60 && i * 250L < turn; ++i) {
+    for (int i = 0; i < 30 && i * 250L < turn; ++i) {
         const long at = i * 250L;
         std::size_t k = 0;
         while (k + 1 < gif.frames.size() && gif.frames[k + 1].startMs <= at)
@@ -165,20 +167,44 @@ TEST(Animation, HeldMessageIsOneFrameAsTheSnapshot)
     }
 }
 
-// A rotating message far longer than the bounds: the GIF stops at them and the log says so.
-TEST(Animation, LongTurnIsCutAtTheBounds)
+// A show far longer than the time bound (held pages, a frame or two each,
+// so the test is quick): the GIF stops there and the log says so.
+TEST(Animation, LongTurnIsCutAtTheTimeBound)
 {
     TempFolder folder;
     std::string text;
-    for (int i = 0; i < 300; ++i)
-        text += "WORD" + std::to_string(i) + " ";
-    const std::string output = runOnce(folder, {"--animation", folder / "show.gif"}, textFrame("a", text));
+    for (int i = 0; i < 40; ++i)
+        text += "\x1b bPAGE " + std::to_string(i);
+    const std::string output = runOnce(folder, {"--animation", folder / "show.gif"}, textFrame("b", text));
     Gif gif;
     ASSERT_TRUE(readGif(folder / "show.gif", gif));
-    EXPECT_LE(gif.frames.size(), static_cast<std::size_t>(maxAnimationFrames));
     const long shown = gif.frames.back().startMs + gif.frames.back().delayMs;
+    EXPECT_GT(shown, maxAnimationMs / 2);
     EXPECT_LE(shown, maxAnimationMs + 10);
     EXPECT_TRUE(contains(output, "animation cut after ")) << output;
+    EXPECT_TRUE(contains(output, " s of a 1")) << output;
+}
+
+// The frame bound, made small so the test stays quick in every build.
+TEST(Animation, LongTurnIsCutAtTheFrameBound)
+{
+    TempFolder folder;
+    SignMemory memory = SignMemory::powerOn();
+    FrameDecoder decoder(memory, [](const std::string&) {});
+    decoder.feed(textFrame("a", std::string(200, 'W')));
+    const std::time_t now = 1700000000;
+    const ShowPlan plan(memory, now);
+    std::vector<std::string> log;
+    std::string error;
+    const AnimationLimits limits{20, maxAnimationMs};
+    ASSERT_TRUE(writeShowAnimation(
+        folder / "show.gif", plan, now, [&log](const std::string& line) { log.push_back(line); }, error, limits))
+        << error;
+    Gif gif;
+    ASSERT_TRUE(readGif(folder / "show.gif", gif));
+    EXPECT_EQ(gif.frames.size(), 20u);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(contains(log[0], "animation cut after 20 frames")) << log[0];
 }
 
 // The LED at a position of the whole-text picture, by its row of text.

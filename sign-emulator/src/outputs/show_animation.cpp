@@ -19,10 +19,10 @@ Image picture(const LedFrame& frame)
 } // namespace
 
 bool writeShowAnimation(const std::string& path, const ShowPlan& plan, std::time_t hostNow,
-    const std::function<void(const std::string&)>& log, std::string& error)
+    const std::function<void(const std::string&)>& log, std::string& error, const AnimationLimits& limits)
 {
     const long turn = plan.turnMs();
-    const long end = std::min(turn, maxAnimationMs);
+    const long end = std::min(turn, limits.ms);
     GifMaker gif;
     TimedFrame shown = plan.frameAt(0, hostNow, turn == 0 ? Animation::firstFrameHeld : Animation::running);
     long shownAt = 0;
@@ -38,7 +38,7 @@ bool writeShowAnimation(const std::string& path, const ShowPlan& plan, std::time
             shown.nextChangeMs = following.nextChangeMs;
             continue;
         }
-        if (frames + 1 == maxAnimationFrames)
+        if (frames + 1 == limits.frames)
             break;
         const int delay = static_cast<int>(centiseconds(at) - centiseconds(shownAt));
         if (!gif.add(picture(shown.frame), delay, error))

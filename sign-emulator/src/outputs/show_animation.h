@@ -19,10 +19,15 @@ inline constexpr long minFrameMs = 20;
 // most of the time a turn takes to write.
 inline constexpr LedScale animationScale{6, 5, 6};
 
+struct AnimationLimits {
+    int frames = maxAnimationFrames;
+    long ms = maxAnimationMs;
+};
+
 // Writes one full turn of the show as an animated GIF: a frame for each
 // picture, shown for as long as the show keeps it (frames that come sooner
 // than minFrameMs after the last are dropped). Logs when the turn was cut.
 bool writeShowAnimation(const std::string& path, const ShowPlan& plan, std::time_t hostNow,
-    const std::function<void(const std::string&)>& log, std::string& error);
+    const std::function<void(const std::string&)>& log, std::string& error, const AnimationLimits& limits = {});
 
 } // namespace signemu
