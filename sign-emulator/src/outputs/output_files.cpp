@@ -16,6 +16,8 @@ namespace {
 Image animationStrip(const OutputFiles& files, const ShowPlan& plan, std::time_t now)
 {
     Image strip;
+    // Up to 200 frames of 300 KB: grown once, not copied at each doubling.
+    strip.rgb.reserve(files.stripFrames * drawLeds(LedFrame{}).rgb.size());
     for (unsigned long i = 0; i < files.stripFrames; ++i) {
         const long at = static_cast<long>(i * files.stripStepMs);
         const Image picture = drawLeds(plan.frameAt(at, now).frame);
