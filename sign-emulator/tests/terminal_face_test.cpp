@@ -201,7 +201,7 @@ TEST_P(TerminalGivenBack, ModesScreenAndCursorAsFound)
     // The shell outlives the emulator (trap), to note its status and the modes after it.
     const std::string script = "trap : INT HUP; stty -g > " + shellWord(folder / "before") + "; "
         + emulatorCommand(folder, "TERM=xterm-256color COLORTERM=truecolor") + "; echo $? > "
-        + shellWord(folder / "status") + "; stty -g > " + shellWord(folder / "after") + "; sleep 600";
+        + shellWord(folder / "status") + "; stty -g > " + shellWord(folder / "after") + "; exec sleep 600";
     TmuxSession tmux(folder, 100, 20, script);
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.waitForScreen([](const std::string& s) { return contains(s, "terminal face"); })) << tmux.screen();
@@ -210,6 +210,7 @@ TEST_P(TerminalGivenBack, ModesScreenAndCursorAsFound)
     ASSERT_TRUE(tmux.waitForScreen([](const std::string& s) { return contains(s, "mode rotate"); }));
     EXPECT_EQ(tmux.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
 
+    const std::string pane = tmux.format("#{pane_pid}");
     const pid_t emulator = childOfPane(tmux);
     ASSERT_GT(emulator, 0);
     if (GetParam().how == "TERM")
@@ -224,8 +225,12 @@ TEST_P(TerminalGivenBack, ModesScreenAndCursorAsFound)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(readFile(status), "0\n");
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket is removed however it ends";
-    if (GetParam().how == "hangup")
-        return; // no terminal left to look at
+    if (GetParam().how == "hangup") {
+        // No terminal left to look at; the shell, now sleep, outlived the
+        // hangup it trapped and would linger.
+        ::kill(std::stoi(pane), SIGKILL);
+        return;
+    }
     for (int i = 0; i < 500 && readFile(folder / "after").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(readFile(folder / "after"), readFile(folder / "before")) << "terminal modes";
@@ -268,6 +273,18 @@ TEST(TerminalFace, StoppedTerminalFreezesNothing)
             json.c_str(), "--exit-after", "20", nullptr);
         ::_exit(127);
     }
+    // Whatever fails below, no emulator is left behind on the stopped terminal.
+    struct Reaper {
+        pid_t pid;
+        bool reaped = false;
+        ~Reaper()
+        {
+            if (!reaped) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{child};
     for (int i = 0; i < 500 && !contains(readFile(folder / "log.txt"), "ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(contains(readFile(folder / "log.txt"), "terminal face")) << readFile(folder / "log.txt");
@@ -277,11 +294,12 @@ TEST(TerminalFace, StoppedTerminalFreezesNothing)
         ASSERT_TRUE(testing::sendToSign(socket, textFrame("a\x1cZ" + colour, "MESSAGE " + std::to_string(i))));
     }
     int status = -1;
-    for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+    for (int i = 0; i < 1000 && !reaper.reaped; ++i) {
+        reaper.reaped = ::waitpid(child, &status, WNOHANG) == child;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!WIFEXITED(status))
-        ::kill(child, SIGKILL);
-    ASSERT_TRUE(WIFEXITED(status)) << "frozen on a terminal that takes nothing\n" << readFile(folder / "log.txt");
+    }
+    ASSERT_TRUE(reaper.reaped && WIFEXITED(status)) << "frozen on a terminal that takes nothing\n"
+                                                    << readFile(folder / "log.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(contains(readFile(json), "MESSAGE 19"));
     termios after{};
