@@ -6,13 +6,15 @@
 // run times, thread count and resident memory while they wait.
 //
 //   paired_benchmark [--markdown] [SUITE...]
-//       suites: headless windowed decode emulator-window report-idle serial-line
-//       (default: all); --markdown prints every figure as a row of one
+//       suites: headless windowed decode emulator-window terminal-face
+//       report-idle serial-line (default: all); --markdown prints every figure as a row of one
 //       table, each row named by its suite's title.
 // The window suites start their own Xvfb.
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -321,7 +323,7 @@ void decode(int runs)
     printTitle("emulated sign decoding %zu MB of text frames, headless (medians of %d paired runs)",
         stream.size() >> 20, runs);
     printRow("MB per CPU second of reading", median(ours, &Throughput::cpu), median(floor, &Throughput::cpu), "MB/s",
-        ">= 200 MB/s");
+        ">= 200 MB/s, ratio >= 0.04x");
     printRow("throughput, wall", median(ours, &Throughput::wall), median(floor, &Throughput::wall), "MB/s", "-");
 }
 
@@ -490,6 +492,108 @@ void emulatorWindow(int runs)
         "ratio ~1: unaffected");
 }
 
+// A pseudo-terminal whose output a thread reads and drops as fast as it
+// comes, like a terminal window that keeps up; the program started on it has
+// it as its controlling terminal.
+class FastTerminal {
+public:
+    FastTerminal()
+    {
+        winsize size{};
+        size.ws_col = 100;
+        size.ws_row = 30;
+        if (openpty(&controller_, &terminal_, nullptr, nullptr, &size) != 0)
+            return;
+        reader_ = std::thread([fd = controller_] {
+            char buffer[65536];
+            while (read(fd, buffer, sizeof buffer) > 0) {}
+        });
+    }
+    ~FastTerminal()
+    {
+        close(terminal_);
+        close(controller_);
+        if (reader_.joinable())
+            reader_.join();
+    }
+    FastTerminal(const FastTerminal&) = delete;
+    FastTerminal& operator=(const FastTerminal&) = delete;
+
+    pid_t start(const std::vector<std::string>& arguments) const
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            ioctl(terminal_, TIOCSCTTY, 0);
+            dup2(terminal_, 0);
+            const int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("COLORTERM", "truecolor", 1);
+            std::vector<char*> argv;
+            argv.reserve(arguments.size() + 1);
+            for (const auto& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+    std::thread reader_;
+};
+
+void terminalFace(int runs)
+{
+    const fs::path path = scratchSocket("terminal");
+    const auto span = 3s;
+    std::vector<double> idleCpu, heldCpu, rotatingCpu, floorCpu, rss, floorRss;
+    for (int i = 0; i < runs; ++i) {
+        const auto started = Clock::now();
+        pid_t emulator = -1;
+        {
+            const FastTerminal terminal;
+            emulator = terminal.start({binary("sign-emulator").string(), "--terminal", "--socket", path.string()});
+            if (const int fd = connectTo(path); fd >= 0)
+                close(fd);
+            std::this_thread::sleep_for(1s);
+            const Idle idle = idleOf(emulator, span);
+            sendAll(path, textFrame('b', "HELLO"));
+            std::this_thread::sleep_for(500ms);
+            const Idle held = idleOf(emulator, span);
+            sendAll(path, textFrame('a', "HELLO, WORLD: TEXT ROTATING ACROSS THE SIGN"));
+            std::this_thread::sleep_for(500ms);
+            const Idle rotating = idleOf(emulator, span);
+            kill(emulator, SIGTERM);
+            finish(emulator, started);
+            idleCpu.push_back(idle.cpuPercent);
+            heldCpu.push_back(held.cpuPercent);
+            rotatingCpu.push_back(rotating.cpuPercent);
+            rss.push_back(std::max({idle.residentMegabytes, held.residentMegabytes, rotating.residentMegabytes}));
+        }
+        const FastTerminal terminal;
+        const pid_t floor = terminal.start({binary("bare_terminal").string()});
+        std::this_thread::sleep_for(1s);
+        const Idle floorIdle = idleOf(floor, span);
+        kill(floor, SIGKILL);
+        finish(floor, Clock::now());
+        floorCpu.push_back(floorIdle.cpuPercent);
+        floorRss.push_back(floorIdle.residentMegabytes);
+    }
+    printTitle("emulated sign terminal face on a pseudo-terminal read as fast as it comes vs a bare program that "
+               "draws the face once and polls every second (medians of %d runs)",
+        runs);
+    printRow("CPU, nothing shown", median(idleCpu), median(floorCpu), "%core", "< 1%");
+    printRow("CPU, held message", median(heldCpu), median(floorCpu), "%core", "< 1%");
+    printRow("CPU, rotating text", median(rotatingCpu), median(floorCpu), "%core", "-");
+    printRow("resident memory", median(rss), median(floorRss), "MB", "< 20 MB");
+}
+
 void reportIdle(int runs)
 {
     window_test::VirtualDisplay display;
@@ -589,12 +693,13 @@ int main(int argc, char** argv)
         suites.erase(suites.begin());
     }
     if (suites.empty())
-        suites = {"headless", "windowed", "decode", "emulator-window", "report-idle", "serial-line"};
+        suites = {"headless", "windowed", "decode", "emulator-window", "terminal-face", "report-idle", "serial-line"};
     const std::map<std::string, std::function<void()>> known{
         {"headless", [] { headless(21); }},
         {"windowed", [] { windowed(21); }},
         {"decode", [] { decode(5); }},
         {"emulator-window", [] { emulatorWindow(3); }},
+        {"terminal-face", [] { terminalFace(3); }},
         {"report-idle", [] { reportIdle(3); }},
         {"serial-line", [] { serialLine(5); }},
     };

@@ -217,10 +217,15 @@ const std::vector<BadCommandLine> badCommandLines = {
     {"bad_address", {"--address", "1G"}, 2, "--address takes two hex digits"},
     {"unknown_model", {"--model", "prism2"}, 2, "--model takes prism, 1036 or classic, not 'prism2'"},
     {"control_bytes_are_escaped", {"--\x1b[31m"}, 2, "unknown argument '--\\x1B[31m'"},
+    {"empty_value_after_equals", {"--socket="}, 2, "--socket needs a non-empty path"},
+    {"bad_value_after_equals", {"--strip-frames=0"}, 2, "--strip-frames takes a positive number up to 200"},
+    {"value_given_to_a_flag", {"--headless=yes"}, 2, "--headless takes no value"},
+    {"ambiguous_abbreviation", {"--s", "x"}, 2, "ambiguous option '--s' (--socket, --state-json, --snapshot"},
+    {"word_that_is_no_option", {"--headless", "hello"}, 2, "unknown argument 'hello'"},
+    {"word_after_double_dash", {"--", "--headless"}, 2, "unknown argument '--headless'"},
+    {"unknown_short_option", {"-x"}, 2, "unknown argument '-x'"},
     {"socket_path_too_long", {"--headless", "--socket", "/tmp/" + std::string(200, 'x')}, 1, "socket path must be"},
     {"socket_folder_missing", {"--headless", "--socket", "/nonexistent-folder/sign.sock"}, 1, "cannot bind"},
-    {"no_display_without_headless", {"--socket", "/tmp/sign-emulator-no-display.sock"}, 1, "use --headless",
-        {"DISPLAY", "WAYLAND_DISPLAY"}},
 };
 
 std::ostream& operator<<(std::ostream& out, const BadCommandLine& c) { return out << c.name; }
@@ -233,6 +238,10 @@ TEST_P(CommandLine, BadInputGivesAMessageAndAStatus)
     EmulatorProcess emulator(GetParam().arguments, folder / "out.txt", GetParam().environment);
     EXPECT_EQ(emulator.waitForExit(), GetParam().status) << emulator.output();
     EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
+    // A mistake on the command line points to --help instead of printing it all.
+    EXPECT_EQ(
+        contains(emulator.output(), "\nTry 'sign-emulator --help' for more information.\n"), GetParam().status == 2)
+        << emulator.output();
     for (const char c : emulator.output())
         EXPECT_NE(c, '\x1b') << "raw escape byte on the terminal";
 }
@@ -253,8 +262,8 @@ TEST(InformationOptions, PrintOnStandardOutputAndEnd)
     };
     const Case cases[] = {
         {"--version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
-        {"--help", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
-        {"-h", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]"},
+        {"--help", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless] [--terminal]"},
+        {"-h", "", 0, "Usage: sign-emulator [--socket PATH] [--address HH] [--headless] [--terminal]"},
         {"--headless --version", "", 0, "sign-emulator (marqueon) " MARQUEON_VERSION},
         {"--version", ">/dev/full", 1, ""},
     };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "main/stop_signals.h"
 #include "outputs/live_window.h"
 #include "outputs/output_files.h"
+#include "outputs/terminal_face.h"
 #include "wire/busy_sign.h"
 #include "wire/frame_decoder.h"
 
@@ -37,7 +39,8 @@ long long localUtcOffset()
     return local.tm_gmtoff;
 }
 
-// The socket's path as printed: handed to programs that may run in another folder.
+} // namespace
+
 std::optional<std::string> socketPath(const Options& options, std::string& error)
 {
     std::string path = options.socketPath;
@@ -54,9 +57,14 @@ std::optional<std::string> socketPath(const Options& options, std::string& error
     return path;
 }
 
+namespace {
+
 class Emulator {
 public:
     explicit Emulator(const Options& options);
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+    ~Emulator() { setLogSink({}); }
 
     // Window, socket and serial face, then the lines that say where to connect.
     bool start(const std::string& path, std::string& error);
@@ -67,6 +75,10 @@ public:
 private:
     // One sleep in poll() and whatever woke it; false to stop.
     bool turn(bool& failed);
+    // The terminal face, its log under it; what to log when there is none.
+    std::string openTerminal();
+    bool tendFaces();
+    const char* faceName() const { return window_ ? "window open" : terminal_ ? "terminal face" : "headless"; }
     int timeoutMs() const;
     void serveSerial(short events);
     // The output files mirror the sign: rewritten once after whatever turn
@@ -74,15 +86,18 @@ private:
     void writeOutputs() { writeOutputFiles(options_.outputs, memory_, logLine); }
     void writeOutputsIfTouched();
 
-    // The listener first, then the window's connection, then each sender, the TCP listener, the serial face last.
+    // The listener first, then the window's connection, the terminal, each sender, the TCP listener, the
+    // serial face last.
     static constexpr std::size_t listenerEntry = 0;
     static constexpr std::size_t windowEntry = 1;
-    static constexpr std::size_t firstSender = 2;
+    static constexpr std::size_t terminalEntry = 2;
+    static constexpr std::size_t firstSender = 3;
     bool startTcp(std::string& error);
 
     const Options& options_;
     SignMemory memory_ = SignMemory::powerOn();
     std::optional<LiveWindow> window_;
+    std::optional<TerminalFace> terminal_;
     SocketListener listener_;
     std::optional<TcpListener> tcp_;
     std::size_t tcpEntry_ = 0;
@@ -106,12 +121,19 @@ Emulator::Emulator(const Options& options)
 
 bool Emulator::start(const std::string& path, std::string& error)
 {
-    if (!options_.headless) {
+    std::string noWindow;
+    if (options_.terminal)
+        noWindow = openTerminal();
+    else if (!options_.headless) {
         window_.emplace();
-        if (!window_->open(error))
-            return false;
+        std::string why;
+        if (!window_->open(why)) {
+            // Asked for a window where none can be shown (ssh, a script, a
+            // container): the sign is still useful without one.
+            window_.reset();
+            noWindow = "no window (" + escapeBytes(why) + "): running headless";
+        }
     }
-    // After the window, so a run that cannot show anything leaves no socket behind.
     if (!listener_.listenOn(path, error))
         return false;
     if (!options_.serialPath.empty()) {
@@ -124,14 +146,18 @@ bool Emulator::start(const std::string& path, std::string& error)
         return false;
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + escapeBytes(path));
-    logLine(
-        std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + (window_ ? "window open" : "headless"));
+    if (!noWindow.empty())
+        logLine(noWindow);
+    logLine(std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + faceName());
     if (serial_) {
         logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()) + ", "
             + options_.serialLine.text() + (options_.serialLine.paced ? ", paced" : ", not paced"));
     }
     if (tcp_)
         logLine("tcp port: " + tcp_->boundAddress());
+    // The ready lines go out before the first output files, which a long
+    // strip or animation makes slow to write.
+    flushLog();
     writeOutputs();
     return true;
 }
@@ -166,6 +192,8 @@ bool Emulator::turn(bool& failed)
     // The listener is always watched: a new sender may take a stale one's place.
     watched_.push_back(pollfd{listener_.fd(), POLLIN, 0});
     watched_.push_back(pollfd{window_ ? window_->eventDescriptor() : -1, POLLIN, 0});
+    watched_.push_back(pollfd{
+        terminal_ ? terminal_->fd() : -1, static_cast<short>(terminal_ && terminal_->wantsToWrite() ? POLLOUT : 0), 0});
     senders_.watch(watched_);
     tcpEntry_ = watched_.size();
     if (tcp_)
@@ -191,13 +219,38 @@ bool Emulator::turn(bool& failed)
     if (ready > 0 && tcp_ && (watched_[tcpEntry_].revents & POLLIN) != 0)
         senders_.acceptFrom(*tcp_);
     writeOutputsIfTouched();
+    return tendFaces();
+}
+
+bool Emulator::tendFaces()
+{
     if (window_)
         window_->follow(memory_);
     if (window_ && !window_->tend(memory_, (watched_[windowEntry].revents & POLLIN) != 0)) {
         logLine("window closed");
         return false;
     }
+    if (terminal_)
+        terminal_->follow(memory_);
+    if (terminal_ && !terminal_->tend(memory_, (watched_[terminalEntry].revents & (POLLHUP | POLLERR)) != 0)) {
+        setLogSink({});
+        logLine("terminal closed");
+        return false;
+    }
     return true;
+}
+
+std::string Emulator::openTerminal()
+{
+    terminal_.emplace();
+    std::string why;
+    if (!terminal_->open(std::getenv("COLORTERM"), std::getenv("TERM"), why)) {
+        terminal_.reset();
+        return "no terminal face (" + escapeBytes(why) + "): running headless";
+    }
+    if (terminal_->takesLog())
+        setLogSink([this](const std::string& line) { terminal_->addLogLine(line); });
+    return "";
 }
 
 int Emulator::timeoutMs() const
@@ -205,6 +258,8 @@ int Emulator::timeoutMs() const
     int timeout = senders_.msToNextPause(1000);
     if (serial_)
         timeout = serial_->msToNextPause(timeout);
+    if (terminal_)
+        timeout = terminal_->timeoutMs(timeout);
     return window_ ? std::min(timeout, window_->timeoutMs(1000)) : timeout;
 }
 
@@ -226,6 +281,9 @@ void Emulator::stop()
 {
     senders_.closeAll();
     writeOutputsIfTouched();
+    // The last line on the user's own screen, once the face has given it back.
+    setLogSink({});
+    terminal_.reset();
     logLine("sign-emulator stopped");
     flushLog();
 }

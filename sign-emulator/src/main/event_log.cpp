@@ -1,8 +1,18 @@
 #include "main/event_log.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace signemu {
+namespace {
+
+std::function<void(const std::string&)>& logSink()
+{
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+} // namespace
 
 void startLog()
 {
@@ -12,10 +22,16 @@ void startLog()
 
 void logLine(const std::string& line)
 {
+    if (logSink()) {
+        logSink()(line);
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
 }
 
 void flushLog() { std::fflush(stdout); }
+
+void setLogSink(std::function<void(const std::string&)> sink) { logSink() = std::move(sink); }
 
 } // namespace signemu

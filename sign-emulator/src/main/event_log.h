@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace signemu {
@@ -11,5 +12,9 @@ namespace signemu {
 void startLog();
 void logLine(const std::string& line);
 void flushLog();
+
+// Sends the log lines to `sink` instead of standard output (the terminal
+// face shows them under the sign); an empty function: standard output again.
+void setLogSink(std::function<void(const std::string&)> sink);
 
 } // namespace signemu

@@ -1,221 +1,210 @@
 #include "main/options.h"
 
-#include <algorithm>
-#include <iterator>
+#include <getopt.h>
+
+#include <string_view>
 
 #include "common/byte_escape.h"
-#include "common/hex_digits.h"
+#include "main/option_table.h"
 
 namespace signemu {
 namespace {
 
-std::optional<unsigned long> parseCount(const std::string& text)
+// getopt_long's code for the table's entry `index`: past every character.
+constexpr int firstTableCode = 0x100;
+
+std::vector<option> longOptions()
 {
-    if (text.empty() || text.size() > 9)
-        return std::nullopt;
-    unsigned long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
+    std::vector<option> options;
+    const auto& table = optionTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        options.push_back(option{table[i].name, table[i].valueName ? required_argument : no_argument, nullptr,
+            firstTableCode + static_cast<int>(i)});
     }
-    return value;
+    options.push_back(option{nullptr, 0, nullptr, 0});
+    return options;
 }
 
-bool takePath(
-    std::string& field, const std::string& name, const std::string& value, const char* what, std::string& error)
+std::string shortOptions()
 {
-    if (value.empty()) {
-        error = name + " needs a non-empty " + what;
-        return false;
+    // The leading colon: a missing value is reported as ':', apart from an unknown option.
+    std::string letters = ":";
+    for (const OptionSpec& spec : optionTable()) {
+        if (spec.shortName != 0) {
+            letters += spec.shortName;
+            if (spec.valueName)
+                letters += ':';
+        }
     }
-    field = value;
-    return true;
+    return letters;
 }
 
-bool takeCount(unsigned long& field, const std::string& value, unsigned long lowest, unsigned long highest,
-    const std::string& rule, std::string& error)
+const OptionSpec* entryFor(int code)
 {
-    const auto count = parseCount(value);
-    if (!count || *count < lowest || *count > highest) {
-        error = rule + ", not '" + escapeBytes(value) + "'";
-        return false;
+    const auto& table = optionTable();
+    if (code >= firstTableCode && code < firstTableCode + static_cast<int>(table.size()))
+        return &table[static_cast<std::size_t>(code - firstTableCode)];
+    for (const OptionSpec& spec : table) {
+        if (code != 0 && spec.shortName == code)
+            return &spec;
     }
-    field = *count;
-    return true;
+    return nullptr;
 }
 
-bool takeAddress(unsigned& field, const std::string& value, std::string& error)
+std::string spelled(const OptionSpec& spec) { return std::string("--") + spec.name; }
+
+// What went wrong with the argument getopt_long just refused.
+std::string refusal(int code, int failedCode, const std::string& argument)
 {
-    const auto address = value.size() == 2 ? parseHex(value) : std::nullopt;
-    if (!address) {
-        error = "--address takes two hex digits (00 to FF), not '" + escapeBytes(value) + "'";
-        return false;
+    const OptionSpec* spec = entryFor(failedCode);
+    if (code == ':' && spec)
+        return spelled(*spec) + " needs a value";
+    if (spec && !spec->valueName && argument.find('=') != std::string::npos)
+        return spelled(*spec) + " takes no value";
+    if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
+        const std::string_view typed = std::string_view(argument).substr(2, argument.find('=') - 2);
+        std::string candidates;
+        for (const OptionSpec& each : optionTable()) {
+            if (std::string_view(each.name).rfind(typed, 0) == 0)
+                candidates += (candidates.empty() ? "" : ", ") + spelled(each);
+        }
+        if (candidates.find(',') != std::string::npos)
+            return "ambiguous option '" + escapeBytes(argument) + "' (" + candidates + ")";
     }
-    field = *address;
-    return true;
+    if (argument.rfind("--", 0) != 0 && failedCode != 0)
+        return "unknown argument '-" + escapeByte(static_cast<char>(failedCode)) + "'";
+    return "unknown argument '" + escapeBytes(argument) + "'";
 }
 
-bool takeModel(SignModel& field, const std::string& value, std::string& error)
+// Wraps `text` into lines of at most `width` columns, each after `indent` blanks
+// (the first line's indent is the caller's).
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t firstColumn, std::size_t width = 79)
 {
-    const auto model = modelFromName(value);
-    if (!model) {
-        error = "--model takes " + modelNames() + ", not '" + escapeBytes(value) + "'";
-        return false;
+    std::string out;
+    std::size_t column = firstColumn;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::size_t length = end - start;
+        if (column > indent && column + 1 + length > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            out += ' ';
+            ++column;
+        }
+        out.append(text, start, length);
+        column += length;
+        start = end + 1;
     }
-    field = *model;
-    return true;
+    return out;
 }
 
-bool takeLineSettings(SerialLine& field, const std::string& value, std::string& error)
+std::string synopsis()
 {
-    const auto line = parseSerialLine(value);
-    if (!line) {
-        error = "--line-settings takes BAUD,FORMAT such as 9600,7E1 (baud 1200 to 38400; data bits 7 or 8, parity N, "
-                "E or O, stop bits 1 or 2), not '"
-            + escapeBytes(value) + "'";
-        return false;
+    const std::string lead = "Usage: sign-emulator";
+    std::string words;
+    for (const OptionSpec& spec : optionTable()) {
+        if (spec.inSynopsis)
+            words += std::string(words.empty() ? "" : " ") + "[" + spelled(spec)
+                + (spec.valueName ? std::string(" ") + spec.valueName : "") + "]";
     }
-    field.baud = line->baud;
-    field.dataBits = line->dataBits;
-    field.parity = line->parity;
-    field.stopBits = line->stopBits;
-    return true;
+    // Brackets hold together: wrap on the blanks between them only.
+    std::string out = lead;
+    std::size_t column = lead.size();
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find("] [", start);
+        end = end == std::string::npos ? words.size() : end + 1;
+        const std::size_t length = end - start;
+        if (column + 1 + length > 79) {
+            out += "\n" + std::string(lead.size(), ' ');
+            column = lead.size();
+        }
+        out += " " + words.substr(start, length);
+        column += 1 + length;
+        start = end + 1;
+    }
+    return out + "\n";
 }
 
-bool takeTcp(std::optional<TcpAddress>& field, const std::string& value, std::string& error)
-{
-    field = parseTcpAddress(value);
-    if (!field)
-        error = "--tcp takes PORT (on 127.0.0.1) or HOST:PORT, port 0 to 65535, not '" + escapeBytes(value) + "'";
-    return field.has_value();
-}
+constexpr std::size_t helpColumn = 22;
 
-constexpr unsigned long noLimit = ~0UL;
-
-// An option that takes a value: false (with `error` set) when the value will not do.
-bool takeValue(Options& options, const std::string& name, const std::string& value, std::string& error)
+std::string optionLine(const OptionSpec& spec)
 {
-    OutputFiles& outputs = options.outputs;
-    if (name == "--socket")
-        return takePath(options.socketPath, name, value, "path", error);
-    if (name == "--serial")
-        return takePath(options.serialPath, name, value, "path", error);
-    if (name == "--snapshot-strip")
-        return takePath(outputs.stripPath, name, value, "path", error);
-    if (name == "--state-json")
-        return takePath(outputs.stateJsonPath, name, value, "file name", error);
-    if (name == "--snapshot")
-        return takePath(outputs.snapshotPath, name, value, "file name", error);
-    if (name == "--address")
-        return takeAddress(options.address, value, error);
-    if (name == "--model")
-        return takeModel(options.model, value, error);
-    if (name == "--line-settings")
-        return takeLineSettings(options.serialLine, value, error);
-    if (name == "--tcp")
-        return takeTcp(options.tcp, value, error);
-    if (name == "--strip-frames")
-        return takeCount(outputs.stripFrames, value, 1, 200, name + " takes a positive number up to 200", error);
-    if (name == "--strip-step")
-        return takeCount(outputs.stripStepMs, value, 1, noLimit, name + " takes a positive number", error);
-    if (name == "--exit-after")
-        return takeCount(options.exitAfter, value, 1, noLimit, name + " takes a positive number of connections", error);
-    if (name == "--packet-timeout")
-        return takeCount(options.packetTimeoutMs, value, 0, 60000, name + " takes milliseconds from 0 to 60000", error);
-    if (name == "--memory-pool")
-        return takeCount(options.memoryPoolBytes, value, 1024, 65535, name + " takes bytes from 1024 to 65535", error);
-    return takeCount(options.busyAfterConfigMs, value, 0, 60000, name + " takes milliseconds from 0 to 60000", error);
-}
-
-bool takesValue(const std::string& name)
-{
-    static const char* const names[] = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot",
-        "--address", "--strip-frames", "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout",
-        "--memory-pool", "--model", "--line-settings", "--tcp"};
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    std::string left = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string("  ");
+    if (!spec.shortName && !spec.inSynopsis)
+        left = "      ";
+    left += spelled(spec);
+    if (spec.valueName)
+        left += std::string(" ") + spec.valueName;
+    if (left.size() + 2 > helpColumn)
+        left += "\n" + std::string(helpColumn, ' ');
+    else
+        left.resize(helpColumn, ' ');
+    return left + wrapped(spec.help, helpColumn, helpColumn) + "\n";
 }
 
 } // namespace
 
 std::optional<Options> parseOptions(const std::vector<std::string>& arguments, std::string& error)
 {
-    Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--headless") {
-            options.headless = true;
-        } else if (argument == "--no-line-pacing") {
-            options.serialLine.paced = false;
-        } else if (!takesValue(argument)) {
-            error = "unknown argument '" + escapeBytes(argument) + "'";
-            return std::nullopt;
-        } else if (i + 1 >= arguments.size()) {
-            error = argument + " needs a value";
-            return std::nullopt;
-        } else if (!takeValue(options, argument, arguments[++i], error)) {
+    std::vector<std::string> words{"sign-emulator"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto options = longOptions();
+    const std::string letters = shortOptions();
+    Options parsed;
+    // 0, not 1: getopt_long starts afresh, whoever parsed before.
+    optind = 0;
+    opterr = 0;
+    const int count = static_cast<int>(words.size());
+    for (;;) {
+        const int code = getopt_long(count, argv.data(), letters.c_str(), options.data(), nullptr);
+        if (code == -1)
+            break;
+        const OptionSpec* spec = entryFor(code);
+        if (!spec) {
+            // argv, not words: getopt_long moves the words that are not options to the end.
+            error = refusal(code, optopt, argv[static_cast<std::size_t>(optind - 1)]);
             return std::nullopt;
         }
+        if (!spec->take(parsed, optarg ? optarg : "", error))
+            return std::nullopt;
     }
-    return options;
+    if (optind < count) {
+        error = "unknown argument '" + escapeBytes(argv[static_cast<std::size_t>(optind)]) + "'";
+        return std::nullopt;
+    }
+    return parsed;
 }
 
 std::string usageText()
 {
-    return "Usage: sign-emulator [--socket PATH] [--address HH] [--headless]\n"
-           "                     [--state-json FILE] [--snapshot FILE.png] [--exit-after N]\n"
-           "                     [--serial PATH] [--snapshot-strip FILE.png [--strip-frames N]\n"
-           "                     [--strip-step MS]]\n"
-           "                     [--busy-after-config MS] [--packet-timeout MS]\n"
-           "                     [--memory-pool BYTES] [--model MODEL]\n"
-           "                     [--tcp [HOST:]PORT] [--line-settings BAUD,FORMAT] [--no-line-pacing]\n"
-           "       sign-emulator --help | --version\n"
-           "\n"
-           "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
-           "shows it in a window (or, with --headless, only in its log).\n"
-           "\n"
-           "  --socket PATH       socket to listen on (default $XDG_RUNTIME_DIR/sign-emulator.sock,\n"
-           "                      or /tmp/sign-emulator-<uid>/sign-emulator.sock)\n"
-           "  --address HH        this sign's address, two hex digits (default 00)\n"
-           "  --headless          no window\n"
-           "  --state-json FILE   write the sign's memory as JSON after each transmission\n"
-           "  --snapshot FILE     write a PNG of the display (animation held at its first frame)\n"
-           "                      after each transmission\n"
-           "  --snapshot-strip FILE  write a PNG of the display's first N frames, one under\n"
-           "                      another, MS milliseconds apart, after each transmission\n"
-           "  --strip-frames N    frames in the strip (default 8, at most 200)\n"
-           "  --strip-step MS     time between the strip's frames (default 250)\n"
-           "  --serial PATH       also be a sign on a serial port: make a pseudo-terminal and\n"
-           "                      link it at PATH, for clients that open a serial device\n"
-           "  --line-settings BAUD,FORMAT\n"
-           "                      how the serial port is set (default 9600,7E1); a client that\n"
-           "                      sets another speed or stop bits is logged\n"
-           "  --no-line-pacing    take and answer bytes on the serial port at once, not at the\n"
-           "                      line's speed\n"
-           "  --tcp [HOST:]PORT   also listen on TCP, as a serial device server would (raw bytes;\n"
-           "                      default host 127.0.0.1; port 0 picks a free one; anyone who\n"
-           "                      can reach another address may write to the sign)\n"
-           "  --exit-after N      end after N connections\n"
-           "  --busy-after-config MS\n"
-           "                      lose (and log) input for MS milliseconds after a memory\n"
-           "                      configuration, as a real sign does (default 0: off)\n"
-           "  --packet-timeout MS drop a frame whose sender pauses longer than MS inside it,\n"
-           "                      as a sign does (default 1000; 0: wait for ever)\n"
-           "  --memory-pool BYTES the memory files and pictures share, reported to reads\n"
-           "                      (default 30720, 1024 to 65535)\n"
-           "  --model MODEL       the sign's model, for its characters above 0x7F and its\n"
-           "                      character sets: prism (default), 1036 or classic\n"
-           "  -h, --help          print this help and exit\n"
-           "      --version       print the version and exit\n"
-           "\n"
-           "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
-           "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon.\n"
-           "Full documentation: man sign-emulator\n";
+    std::string text = synopsis()
+        + "       sign-emulator [--socket PATH] --print-env\n"
+          "       sign-emulator --help | --version\n"
+          "\n"
+          "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
+          "shows it in a window (or, with --headless, only in its log).\n"
+          "\n";
+    for (const OptionSpec& spec : optionTable())
+        text += optionLine(spec);
+    return text
+        + "\n"
+          "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
+          "Export BETABRITE_SIGN_SOCKET=<the path it prints> before running marqueon,\n"
+          "or: eval \"$(sign-emulator --print-env)\"\n"
+          "Full documentation: man sign-emulator\n";
 }
+
+std::string tryHelpText() { return "Try 'sign-emulator --help' for more information.\n"; }
 
 std::string versionText()
 {

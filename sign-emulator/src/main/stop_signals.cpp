@@ -21,6 +21,12 @@ void installStopSignals()
     action.sa_flags = 0; // no SA_RESTART: poll() must wake up and let the loop end
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal ends the run as cleanly as SIGTERM (the socket
+    // removed, a terminal face's modes given back), unless it was started
+    // to outlive its terminal (nohup).
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 

@@ -2,7 +2,7 @@
 
 namespace signemu {
 
-// SIGINT and SIGTERM ask the emulator to stop; SIGPIPE is ignored, so a
+// SIGINT, SIGTERM and SIGHUP (unless ignored) ask the emulator to stop; SIGPIPE is ignored, so a
 // sender that left is an error on its connection, not the end of the program.
 void installStopSignals();
 bool stopRequested();

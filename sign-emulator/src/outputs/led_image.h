@@ -30,6 +30,22 @@ struct Image {
 inline int ledCentreX(int column) { return boardMargin + column * ledPitch + ledPitch / 2; }
 inline int ledCentreY(int row) { return boardMargin + row * ledPitch + ledPitch / 2; }
 
+// Any number of LEDs in rows, drawn alike: `leds` row-major, `columns` a row.
+struct LedGrid {
+    int columns = 0;
+    int rows = 0;
+    std::vector<Rgb> leds; // unlit: {0,0,0}
+};
+
+// How big the LEDs are drawn: pixels from centre to centre, their diameter, the board's margin.
+struct LedScale {
+    int pitch = ledPitch;
+    int diameter = ledDiameter;
+    int margin = boardMargin;
+};
+
+Image drawLedGrid(const LedGrid& grid, const LedScale& scale = {});
+
 Image drawLeds(const LedFrame& frame);
 
 } // namespace signemu

@@ -11,11 +11,17 @@ namespace signemu {
 struct OutputFiles {
     std::string stateJsonPath;
     std::string snapshotPath;
-    std::string stripPath; // PNG strip of animation frames
+    std::string stripPath;     // PNG strip of animation frames
+    std::string animationPath; // GIF of one turn of the show
+    std::string wholePath;     // PNG of every page's whole text
     unsigned long stripFrames = 8;
     unsigned long stripStepMs = 250;
 
-    bool any() const { return !stateJsonPath.empty() || !snapshotPath.empty() || !stripPath.empty(); }
+    bool any() const
+    {
+        return !stateJsonPath.empty() || !snapshotPath.empty() || !stripPath.empty() || !animationPath.empty()
+            || !wholePath.empty();
+    }
 };
 
 // Rewrites each file from the memory as it is now; a file that cannot be

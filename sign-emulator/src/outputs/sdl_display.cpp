@@ -27,16 +27,16 @@ bool SdlDisplay::open(int width, int height, std::string& error)
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     // No parachute: our own handlers deal with SIGINT/SIGTERM and clean up the socket.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError() + " (use --headless without a display)";
+        error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     started_ = true;
     // Without a display SDL may quietly pick a driver that draws nowhere; a
-    // window nobody can see is worse than a clear error.
+    // window nobody can see is worse than running headless and saying so.
     char driver[64] = "";
     SDL_VideoDriverName(driver, sizeof driver);
     if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 || driver[0] == '\0') {
-        error = std::string("no display to open a window on (video driver '") + driver + "'); use --headless";
+        error = std::string("no display to open a window on (video driver '") + driver + "')";
         return false;
     }
     SDL_WM_SetCaption(windowCaption, windowCaption);

@@ -37,6 +37,10 @@ public:
     // changes). With firstFrameHeld: the first page, drawn in place.
     TimedFrame frameAt(long elapsedMs, std::time_t hostNow, Animation animation = Animation::running) const;
 
+    // How long one full turn of the show takes, every page with its
+    // transition; 0 when the face stands still (held, or nothing to show).
+    long turnMs() const { return held_ || starts_.empty() ? 0 : starts_.back(); }
+
 private:
     static constexpr std::size_t noLine = static_cast<std::size_t>(-1);
 
