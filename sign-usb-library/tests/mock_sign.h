@@ -47,7 +47,7 @@ public:
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
 
-    std::string node() const;       // e.g. /dev/bus/usb/001/011
+    std::string node() const;      // e.g. /dev/bus/usb/001/011
     std::string deviceDir() const; // its sysfs folder, e.g. /sys/devices/.../usb1/1-11
 
     // Faults the next requests meet.

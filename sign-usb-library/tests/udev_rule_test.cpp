@@ -244,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UdevRuleLeavesAlone,
         OtherDevice{"AnotherVendor", "ATTR{idVendor}", "8766"},
         // An interface of the sign: its ids kept here, so only DEVTYPE tells it apart.
         OtherDevice{"TheSignsInterface", "ENV{DEVTYPE}", "usb_interface"},
-        OtherDevice{"WithoutIds", "ATTR{idVendor}", nullptr},
-        OtherDevice{"AnotherSubsystem", "subsystem", "tty"}),
+        OtherDevice{"WithoutIds", "ATTR{idVendor}", nullptr}, OtherDevice{"AnotherSubsystem", "subsystem", "tty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
