@@ -107,6 +107,13 @@ const std::vector<DecodeCase> cases = {
               "Z07"
             + stx + textHi + eot,
         4096, {powerOnFileASize, "", "", ""}, {"address 07 is not for this sign; ignored"}},
+    // Only 00 is every sign's address: a second digit 0 alone is not.
+    {"address_ending_in_zero_is_ignored",
+        sync
+            + "\x01"
+              "Z10"
+            + stx + textHi + eot,
+        4096, {powerOnFileASize, "", "", ""}, {"address 10 is not for this sign; ignored"}},
     {"own_type_code_is_accepted", sync + "\x01^00" + stx + textHi + eot, 4096, {powerOnFileASize, "HI", "b", "#FF0000"},
         {}},
     {"unknown_command_skipped_next_still_applied", head + stx + "Q1xyz" + stx + textHi + eot, 4096,
