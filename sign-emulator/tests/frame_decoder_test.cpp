@@ -76,6 +76,11 @@ const std::vector<DecodeCase> cases = {
         {"mode hold, colour #FF0000"}},
     {"wrong_checksum_drops_the_command", head + stx + textHi + etx + "0203" + eot, 4096, {powerOnFileASize, "", "", ""},
         {"checksum 0203 does not match 0202; command dropped"}},
+    // The sign reads the four hex digits in either case: 0x031E written 031e and 031E.
+    {"lower_case_checksum", head + stx + configA16 + etx + "031e" + eot, 1, {16, "", "", ""},
+        {"memory configured: file A text 16 bytes unlocked"}},
+    {"lower_case_checksum_then_next_command", head + stx + configA16 + etx + "031e" + stx + textHi + etx + "0202" + eot,
+        4096, {16, "HI", "b", "#FF0000"}, {}},
     {"checksum_per_command_then_next_command",
         head + stx + configA16 + etx + "031E" + stx + textHi + etx + "0202" + eot, 4096, {16, "HI", "b", "#FF0000"},
         {}},
@@ -102,6 +107,13 @@ const std::vector<DecodeCase> cases = {
               "Z07"
             + stx + textHi + eot,
         4096, {powerOnFileASize, "", "", ""}, {"address 07 is not for this sign; ignored"}},
+    // Only 00 is every sign's address: a second digit 0 alone is not.
+    {"address_ending_in_zero_is_ignored",
+        sync
+            + "\x01"
+              "Z10"
+            + stx + textHi + eot,
+        4096, {powerOnFileASize, "", "", ""}, {"address 10 is not for this sign; ignored"}},
     {"own_type_code_is_accepted", sync + "\x01^00" + stx + textHi + eot, 4096, {powerOnFileASize, "HI", "b", "#FF0000"},
         {}},
     {"unknown_command_skipped_next_still_applied", head + stx + "Q1xyz" + stx + textHi + eot, 4096,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,56 @@ TEST_P(ModeTable, FrameAtAStepMatchesTheLedMap)
     // OLD stands for the hold time; the step is looked at halfway through.
     const long time = holdMs + (c.step - 1) * c.stepMs + c.stepMs / 2;
     const LedMap got = mapOf(showAt(memory, time, hostNow).frame);
+    LedMap wanted(matrixRows, std::string(matrixColumns, '.'));
+    for (int y = 0; y < matrixRows; ++y) {
+        for (int x = 0; x < matrixColumns; ++x)
+            wanted[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = c.expect(before, after, x, y);
+    }
+    EXPECT_EQ(shown(got), shown(wanted)) << "mode " << c.mode << " at " << time << " ms";
+}
+
+// The two messages drawn by hand from a fixture font, not by the emulator's
+// own drawing: each letter five columns by seven rows, one blank column
+// between letters, the message centred on the 80 columns.
+const std::map<char, std::vector<std::string>> fixtureFont = {
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'D', {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+};
+
+LedMap drawnByHand(const std::string& text)
+{
+    LedMap map(matrixRows, std::string(matrixColumns, '.'));
+    const int width = static_cast<int>(text.size()) * 6 - 1;
+    int left = (matrixColumns - width) / 2;
+    for (const char letter : text) {
+        const auto& rows = fixtureFont.at(letter);
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            map[y].replace(static_cast<std::size_t>(left), 5, rows[y]);
+        left += 6;
+    }
+    return map;
+}
+
+TEST(HandDrawn, HeldMessagesAreTheFixtureLettersCentred)
+{
+    EXPECT_EQ(shown(heldMap("OLD")), shown(drawnByHand("OLD")));
+    EXPECT_EQ(shown(heldMap("NEW")), shown(drawnByHand("NEW")));
+    // OLD as the sign shows it while it holds, before any transition.
+    EXPECT_EQ(shown(mapOf(showAt(twoMessages("e"), holdMs / 2, hostNow).frame)), shown(drawnByHand("OLD")));
+}
+
+// Every transition again, its two ends drawn by hand.
+TEST_P(ModeTable, FrameAtAStepMatchesTheHandDrawnPicture)
+{
+    const ModeCase& c = GetParam();
+    const LedMap before = drawnByHand("OLD");
+    const LedMap after = drawnByHand("NEW");
+    const long time = holdMs + (c.step - 1) * c.stepMs + c.stepMs / 2;
+    const LedMap got = mapOf(showAt(twoMessages(c.mode), time, hostNow).frame);
     LedMap wanted(matrixRows, std::string(matrixColumns, '.'));
     for (int y = 0; y < matrixRows; ++y) {
         for (int x = 0; x < matrixColumns; ++x)

@@ -157,6 +157,12 @@ std::string Sign::node() const
     return nodePath();
 }
 
+std::string Sign::deviceDir() const
+{
+    std::lock_guard lock(mutex_);
+    return "/sys" + sysPath();
+}
+
 std::string Sign::nodePath() const
 {
     char path[32];

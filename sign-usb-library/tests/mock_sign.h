@@ -47,7 +47,8 @@ public:
     Sign(const Sign&) = delete;
     Sign& operator=(const Sign&) = delete;
 
-    std::string node() const; // e.g. /dev/bus/usb/001/011
+    std::string node() const;      // e.g. /dev/bus/usb/001/011
+    std::string deviceDir() const; // its sysfs folder, e.g. /sys/devices/.../usb1/1-11
 
     // Faults the next requests meet.
     void unplugAfter(std::size_t bytes); // takes that many bytes, then disappears

@@ -1,4 +1,5 @@
 // Catches what is written to file descriptor 2 while it lives, to check reason lines.
+// When it cannot capture (no temporary file, no spare descriptor) the test fails.
 #pragma once
 
 #include <string>

@@ -3,7 +3,10 @@
 // \xHH escapes), then holds like a slow library call would, checking for a
 // stop every so often, and ends with the given status.
 //
-//   window_console_driver [--hold-ms N] [--status N] LINE...
+//   window_console_driver [--hold-ms N] [--hold-started FILE] [--status N] LINE...
+//
+// With --hold-started it creates FILE when the hold begins, so a test can stop
+// the run inside its action rather than guess when it got there.
 
 #include <chrono>
 #include <cstdio>
@@ -41,10 +44,13 @@ int main(int argc, char** argv)
 {
     long holdMs = 0;
     int status = 0;
+    std::string holdStarted;
     std::vector<ByteString> lines;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hold-ms") == 0 && i + 1 < argc) {
             holdMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--hold-started") == 0 && i + 1 < argc) {
+            holdStarted = argv[++i];
         } else if (std::strcmp(argv[i], "--status") == 0 && i + 1 < argc) {
             status = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else {
@@ -65,6 +71,11 @@ int main(int argc, char** argv)
             }
         }
         // One long action, then its check: a stop waits for the action's end.
+        if (!holdStarted.empty()) {
+            if (std::FILE* marker = std::fopen(holdStarted.c_str(), "w")) {
+                std::fclose(marker);
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         std::printf("action finished\n");
         if (console.stopRequested()) {

@@ -81,6 +81,65 @@ TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
 }
 
+// The picture drawn here by hand, not by the renderer under test: block
+// characters whose shapes are fixed by their meaning (full block, upper and
+// lower half, left and right half), placed by the cursor rules: 0x1C skips a
+// cell, a tab goes to column 9, a line of 81 wraps its last character.
+TEST(ReportWindow, BlocksLandInTheirCellsPixelForPixel)
+{
+    // The third line: 80 full blocks, then a lower half on the next row.
+    std::string wrapped;
+    for (int column = 1; column <= 80; ++column) {
+        wrapped += "\\xdb";
+    }
+    wrapped += "\\xdc";
+    VirtualDisplay display;
+    Process driver(driverRun(display, {"--hold-ms", "8000", "\\xdb\\x1c\\xdc\\xdf", "\t\\xdd\\xde", wrapped}));
+
+    constexpr console::Rgb grey{0xAA, 0xAA, 0xAA};
+    std::vector<console::Rgb> expected(640 * 400, console::Rgb{0, 0, 0});
+    // Lights the pixels [left, right) x [top, bottom) of a cell (rows and columns from 1).
+    auto light = [&](int row, int column, int left, int right, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                expected[static_cast<std::size_t>(((row - 1) * 16 + y) * 640 + (column - 1) * 8 + x)] = grey;
+            }
+        }
+    };
+    light(1, 1, 0, 8, 0, 16); // full block; column 2 skipped
+    light(1, 3, 0, 8, 8, 16); // lower half
+    light(1, 4, 0, 8, 0, 8);  // upper half
+    light(2, 9, 0, 4, 0, 16); // left half, at the first tab stop
+    light(2, 10, 4, 8, 0, 16);
+    for (int column = 1; column <= 80; ++column) {
+        light(3, column, 0, 8, 0, 16);
+    }
+    light(4, 1, 0, 8, 8, 16);
+
+    const unsigned long window = display.waitForReportWindow();
+    ASSERT_NE(window, 0u);
+    std::vector<console::Rgb> shot;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        shot = display.screenshot(window, display.windowSize(window));
+        if (shot == expected) {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(shot.size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shot.size(); ++i) {
+        differing += shot[i] == expected[i] ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0u) << "pixels differ; rows read back:\n"
+                             << window_test::cellsOf(shot)[0] << "\n"
+                             << window_test::cellsOf(shot)[1] << "\n"
+                             << window_test::cellsOf(shot)[2] << "\n"
+                             << window_test::cellsOf(shot)[3];
+    driver.sendSignal(SIGTERM);
+    EXPECT_EQ(driver.wait().exitStatus, 128 + SIGTERM);
+}
+
 TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
 {
     VirtualDisplay display(/*withWindowManager=*/true);
@@ -127,12 +186,20 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
 {
     const EndCase& endCase = GetParam();
     VirtualDisplay display;
-    Process driver(driverRun(display, {"--hold-ms", "1500", "--status", endCase.status, "line"}));
+    const fs::path holdStarted = fs::temp_directory_path() / ("hold-started-" + std::to_string(getpid()));
+    fs::remove(holdStarted);
+    Process driver(driverRun(
+        display, {"--hold-ms", "1500", "--hold-started", holdStarted.string(), "--status", endCase.status, "line"}));
     ASSERT_NE(display.waitForReportWindow(), 0u);
     if (endCase.signalNumber != 0) {
-        // The window is up before the run starts; let the run get well into
-        // its 1.5 s action before stopping it.
-        std::this_thread::sleep_for(300ms);
+        // The window is up before the run starts: stop it once it is inside its action.
+        bool holding = false;
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             !holding && std::chrono::steady_clock::now() < deadline;) {
+            holding = fs::exists(holdStarted);
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(holding) << "the run never reached its action";
         driver.sendSignal(endCase.signalNumber);
     }
     const auto result = driver.wait();
@@ -141,6 +208,7 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
     // Standard output is a pipe: the report's one line is copied there.
     EXPECT_EQ(result.out, "line\naction finished\n") << "the action in progress always runs to its end";
     EXPECT_EQ(display.run({"xdotool", "search", "--name", "^Untitled$"}).out, "") << "the window is gone";
+    fs::remove(holdStarted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ReportWindowEnd,

@@ -192,12 +192,7 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(waitForFirstWrite());
-    std::this_thread::sleep_for(200ms); // two passes of the window loop
-    const auto shot = display.screenshot(window, display.windowSize(window));
-    ASSERT_EQ(shot.size(), 640u * 400u);
-    EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
 
-    const auto rows = window_test::cellsOf(shot);
     const std::string memoryFrame = std::string(5, ' ')
         + "\x01"
           "Z00"
@@ -206,8 +201,23 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
           "\x04"
         + std::string(56, ' ');
     const std::string displayColor = "Display Color =  Z40FFFF" + std::string(56, ' ');
-    EXPECT_NE(std::find(rows.begin(), rows.end(), memoryFrame), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), displayColor), rows.end());
+    // The lines printed before the write show once the window has drawn them;
+    // the write holds the run for seconds, so nothing later comes meanwhile.
+    std::vector<console::Rgb> shot;
+    std::vector<std::string> rows;
+    auto shows = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        shot = display.screenshot(window, display.windowSize(window));
+        ASSERT_EQ(shot.size(), 640u * 400u);
+        rows = window_test::cellsOf(shot);
+        if (shows(memoryFrame) && shows(displayColor)) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
+    EXPECT_TRUE(shows(memoryFrame));
+    EXPECT_TRUE(shows(displayColor));
     EXPECT_EQ(rows[24], std::string(80, ' '));
     run.sendSignal(SIGTERM);
     run.wait();

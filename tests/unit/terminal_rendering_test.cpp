@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/cp437_unicode.h"
 #include "console/terminal_rendering.h"
 #include "hex.h"
 
@@ -87,6 +88,89 @@ TEST(TerminalRenderingOutput, NeverCarriesAControlByteButItsLineBreaks)
     for (const unsigned char character : renderLineForTerminal(everyByte)) {
         EXPECT_TRUE(character >= 0x20 || character == '\n') << int(character);
         EXPECT_NE(character, 0x7F);
+    }
+}
+
+// The PC's picture for each control byte (code page 437), written out here
+// rather than taken from the program's table.
+struct ControlPicture {
+    std::uint8_t code;
+    char32_t picture;
+    bool drawnOnTerminal; // false: the byte acts on the cursor (or rings) instead
+};
+
+// clang-format off
+constexpr ControlPicture controlPictures[] = {
+    {0x00, U' ', true},       // blank
+    {0x01, U'\u263A', true},  // white smiling face
+    {0x02, U'\u263B', true},  // black smiling face
+    {0x03, U'\u2665', true},  // heart
+    {0x04, U'\u2666', true},  // diamond
+    {0x05, U'\u2663', true},  // club
+    {0x06, U'\u2660', true},  // spade
+    {0x07, U'\u2022', false}, // bullet
+    {0x08, U'\u25D8', true},  // inverse bullet
+    {0x09, U'\u25CB', false}, // white circle
+    {0x0A, U'\u25D9', false}, // inverse white circle
+    {0x0B, U'\u2642', false}, // male sign
+    {0x0C, U'\u2640', false}, // female sign
+    {0x0D, U'\u266A', false}, // eighth note
+    {0x0E, U'\u266B', true},  // beamed eighth notes
+    {0x0F, U'\u263C', true},  // sun with rays
+    {0x10, U'\u25BA', true},  // right-pointing pointer
+    {0x11, U'\u25C4', true},  // left-pointing pointer
+    {0x12, U'\u2195', true},  // up down arrow
+    {0x13, U'\u203C', true},  // double exclamation mark
+    {0x14, U'\u00B6', true},  // pilcrow
+    {0x15, U'\u00A7', true},  // section sign
+    {0x16, U'\u25AC', true},  // black rectangle
+    {0x17, U'\u21A8', true},  // up down arrow with base
+    {0x18, U'\u2191', true},  // upwards arrow
+    {0x19, U'\u2193', true},  // downwards arrow
+    {0x1A, U'\u2192', true},  // rightwards arrow
+    {0x1B, U'\u2190', true},  // leftwards arrow
+    {0x1C, U'\u221F', false}, // right angle
+    {0x1D, U'\u2194', false}, // left right arrow
+    {0x1E, U'\u25B2', false}, // black up-pointing triangle
+    {0x1F, U'\u25BC', false}, // black down-pointing triangle
+};
+// clang-format on
+
+// UTF-8 of a character of the Basic Multilingual Plane.
+std::string utf8Of(char32_t character)
+{
+    const auto value = static_cast<std::uint32_t>(character);
+    std::string out;
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+    return out;
+}
+
+TEST(ControlBytePictures, EveryOneIsThePcPicture)
+{
+    static_assert(std::size(controlPictures) == 32);
+    for (const ControlPicture& expected : controlPictures) {
+        EXPECT_EQ(cp437ToUnicode(expected.code), expected.picture) << "byte " << int(expected.code);
+    }
+}
+
+TEST(ControlBytePictures, TheTerminalShowsEachDrawnOneAsItsPicture)
+{
+    for (const ControlPicture& expected : controlPictures) {
+        if (!expected.drawnOnTerminal) {
+            continue;
+        }
+        ByteString line;
+        line.append("<").append(expected.code).append(">");
+        EXPECT_EQ(renderLineForTerminal(line), "<" + utf8Of(expected.picture) + ">\n") << "byte " << int(expected.code);
     }
 }
 
