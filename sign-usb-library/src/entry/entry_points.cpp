@@ -1,28 +1,27 @@
 // The exported functions: one link at a time, shared by whoever loaded the library.
 #include "betabrite_usb.h"
 
+#include "delivery/delivery.h"
 #include "link_choice/open_link.h"
-#include "settings/pacing.h"
 #include "settings/settings.h"
-#include "transports/link.h"
 
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace {
 
 std::mutex linkMutex;
-std::unique_ptr<betabrite::Link> activeLink;
-std::optional<betabrite::Pacing> pacing;
+std::unique_ptr<betabrite::Delivery> activeLink;
 
-std::unique_ptr<betabrite::Link> makeLink()
+std::unique_ptr<betabrite::Delivery> makeLink()
 {
     auto settings = betabrite::readSettings();
     if (!settings)
         return nullptr;
-    pacing.emplace(std::chrono::milliseconds(settings->gapMs), std::chrono::milliseconds(settings->settleMs));
-    return betabrite::openLink(*settings);
+    auto link = betabrite::openLink(*settings);
+    if (!link)
+        return nullptr;
+    return std::make_unique<betabrite::Delivery>(std::move(link), *settings);
 }
 
 } // namespace
@@ -44,13 +43,7 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, std::int3
     if (!activeLink || bytes == nullptr || length <= 0)
         return 0.0f;
     const auto* frame = reinterpret_cast<const unsigned char*>(bytes);
-    const auto wanted = static_cast<std::size_t>(length);
-    // The pause is part of the call, so a caller's "a call runs to its end" rule covers it.
-    pacing->waitForTurn();
-    auto sent = activeLink->write(frame, wanted);
-    pacing->transmissionEnded(betabrite::holdsMemoryConfiguration(frame, wanted));
-    // Part of a frame is no frame: the sign drops it, so the caller must not count it as sent.
-    return sent == wanted ? static_cast<float>(sent) : 0.0f;
+    return static_cast<float>(activeLink->write(frame, static_cast<std::size_t>(length)));
 }
 
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close()

@@ -40,6 +40,51 @@ bool readMilliseconds(const char* name, unsigned least, unsigned most, unsigned&
     return true;
 }
 
+// The line and its settings; false (told) on a bad value or one that clashes with the socket.
+bool readLine(Settings& settings)
+{
+    std::string error;
+    if (auto text = environment("BETABRITE_SIGN_LINE_SETTINGS"); !text.empty()) {
+        auto parsed = parseLineSettings(text, error);
+        if (!parsed) {
+            tellReason(error);
+            return false;
+        }
+        settings.lineSettings = *parsed;
+        settings.lineSettingsGiven = true;
+    }
+    auto text = environment("BETABRITE_SIGN_LINE");
+    if (text.empty())
+        return true;
+    if (!settings.socketPath.empty()) {
+        tellReason("BETABRITE_SIGN_SOCKET and BETABRITE_SIGN_LINE are both set; unset one (the socket is the "
+                   "emulated sign, the line a sign on a serial line or the network)");
+        return false;
+    }
+    settings.line = parseLineAddress(text, error);
+    if (!settings.line)
+        tellReason(error);
+    return settings.line.has_value();
+}
+
+bool readVerify(Settings& settings)
+{
+    auto text = environment("BETABRITE_SIGN_VERIFY");
+    if (text.empty() || text == "0" || text == "off" || text == "no")
+        return true;
+    if (text != "1" && text != "on" && text != "yes") {
+        tellReason("BETABRITE_SIGN_VERIFY must be 1 (on) or 0 (off), not '" + escapeBytes(text) + "'");
+        return false;
+    }
+    if (settings.socketPath.empty() && !settings.line) {
+        tellReason("BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the "
+                   "emulated sign: how a sign answers reads over USB is not known; unset it for USB");
+        return false;
+    }
+    settings.verify = true;
+    return true;
+}
+
 } // namespace
 
 std::optional<BusAddress> parseBusAddress(const std::string& text)
@@ -79,7 +124,8 @@ std::optional<Settings> readSettings()
     }
     if (!readMilliseconds("BETABRITE_SIGN_TIMEOUT_MS", 1, 600000, settings.timeoutMs)
         || !readMilliseconds("BETABRITE_SIGN_GAP_MS", 0, 60000, settings.gapMs)
-        || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs)) {
+        || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs) || !readLine(settings)
+        || !readVerify(settings)) {
         return std::nullopt;
     }
     return settings;

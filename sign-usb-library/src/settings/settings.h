@@ -1,6 +1,8 @@
 // What the user chose through the environment: which sign, which way, how patient.
 #pragma once
 
+#include "settings/line_settings.h"
+
 #include <optional>
 #include <string>
 
@@ -18,6 +20,10 @@ struct Settings {
     unsigned timeoutMs = 5000;            // BETABRITE_SIGN_TIMEOUT_MS
     unsigned gapMs = 250;                 // BETABRITE_SIGN_GAP_MS: least time between two writes
     unsigned settleMs = 1000;             // BETABRITE_SIGN_SETTLE_MS: least time after a memory configuration
+    std::optional<LineAddress> line;      // BETABRITE_SIGN_LINE: a serial device or a TCP serial server
+    LineSettings lineSettings;            // BETABRITE_SIGN_LINE_SETTINGS (default 9600,7E1)
+    bool lineSettingsGiven = false;       // set explicitly: a TCP server's line is then known to be this
+    bool verify = false;                  // BETABRITE_SIGN_VERIFY: read each file back after writing it
 };
 
 // Reads the environment; on a malformed value tells why and returns nothing.

@@ -1,6 +1,7 @@
 #include "transports/unix_socket_link.h"
 
 #include "common/reason.h"
+#include "transports/posix/fd_io.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,13 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string errnoText(int error) { return std::strerror(error); }
-
-// Milliseconds left until the deadline, never negative.
-long long millisecondsLeft(Clock::time_point deadline)
-{
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? left : 0;
-}
 
 // Only a listener run by ourselves (or root) may see what we would show on the sign.
 bool peerIsTrusted(int fd, const std::string& path)
@@ -145,7 +139,7 @@ std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd room{fd_, POLLOUT, 0};
-            int ready = poll(&room, 1, static_cast<int>(millisecondsLeft(deadline)));
+            int ready = poll(&room, 1, millisecondsLeft(deadline));
             if (ready < 0 && errno != EINTR) {
                 tellReason("cannot wait for the emulated sign at " + path_ + ": " + errnoText(errno));
                 break;
@@ -163,5 +157,19 @@ std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length
     }
     return sent;
 }
+
+Link::Heard UnixSocketLink::readSome(std::string& into, Clock::time_point deadline)
+{
+    const ReadOutcome outcome = readBefore(fd_, into, deadline);
+    if (outcome.kind == ReadOutcome::Kind::data)
+        return Heard::data;
+    if (outcome.kind == ReadOutcome::Kind::nothing)
+        return Heard::nothing;
+    tellReason("the emulated sign at " + path_ + " went away while we waited for its answer"
+        + (outcome.kind == ReadOutcome::Kind::failed ? ": " + errnoText(outcome.error) : std::string()));
+    return Heard::failed;
+}
+
+void UnixSocketLink::discardInput() { dropWaitingInput(fd_); }
 
 } // namespace betabrite

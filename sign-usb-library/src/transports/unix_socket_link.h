@@ -19,6 +19,11 @@ public:
     // Gives up when the other side takes nothing for the settings' timeout (a stopped or stuck emulator).
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
 
+    // The emulated sign answers reads as a sign on a serial line does.
+    bool answersReads() const override { return true; }
+    Heard readSome(std::string& into, Clock::time_point deadline) override;
+    void discardInput() override;
+
 private:
     UnixSocketLink(int fd, std::string path, unsigned timeoutMs)
         : fd_(fd), path_(std::move(path)), timeoutMs_(timeoutMs)

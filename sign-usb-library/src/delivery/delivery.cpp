@@ -1,0 +1,131 @@
+#include "delivery/delivery.h"
+
+#include "common/reason.h"
+#include "delivery/frame_packets.h"
+#include "delivery/reply_reader.h"
+
+#include <cstdio>
+
+namespace betabrite {
+namespace {
+
+// How often a read goes out again after a memory configuration: the sign ignores reads while it
+// resets (about 5 s after a clear on one measured sign), so a read may be lost without an answer.
+constexpr auto askAgainEvery = std::chrono::seconds(1);
+
+std::optional<LineSettings> sevenBitLine(const Settings& settings)
+{
+    if (!settings.line || settings.lineSettings.dataBits != 7)
+        return std::nullopt;
+    // A TCP server's line is whatever it was set to; only a setting given says it is 7-bit.
+    if (settings.line->kind != LineAddress::Kind::device && !settings.lineSettingsGiven)
+        return std::nullopt;
+    return settings.lineSettings;
+}
+
+} // namespace
+
+Delivery::Delivery(std::unique_ptr<Link> link, const Settings& settings)
+    : link_(std::move(link)),
+      pacing_(std::chrono::milliseconds(settings.gapMs), std::chrono::milliseconds(settings.settleMs)),
+      verify_(settings.verify), timeoutMs_(settings.timeoutMs), sevenBitLine_(sevenBitLine(settings))
+{
+}
+
+bool Delivery::fitsTheLine(const unsigned char* bytes, std::size_t length) const
+{
+    if (!sevenBitLine_)
+        return true;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] > 0x7F) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", bytes[i]);
+            tellReason(std::string("the frame holds byte ") + byte + " at offset " + std::to_string(i)
+                + ", which a 7-bit line (" + sevenBitLine_->text()
+                + ") cannot carry; nothing sent (set BETABRITE_SIGN_LINE_SETTINGS="
+                + std::to_string(sevenBitLine_->baud) + ",8N1 if the sign accepts it)");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t Delivery::write(const unsigned char* bytes, std::size_t length)
+{
+    if (!fitsTheLine(bytes, length))
+        return 0;
+    // The pause is part of the call, so a caller's "a call runs to its end" rule covers it.
+    pacing_.waitForTurn();
+    const std::size_t sent = link_->write(bytes, length);
+    pacing_.transmissionEnded(holdsMemoryConfiguration(bytes, length));
+    // Part of a frame is no frame: the sign drops it, so the caller must not count it as sent.
+    if (sent != length)
+        return 0;
+    if (!verify_ || !link_->answersReads())
+        return length;
+    const auto frame = parseFrame(bytes, length);
+    if (!frame)
+        return length; // nothing the sign would store, so nothing to read back
+    for (const ReadBack& readBack : readBacksFor(*frame)) {
+        if (!confirmed(readBack))
+            return 0;
+    }
+    return length;
+}
+
+bool Delivery::ask(const ReadBack& readBack)
+{
+    pacing_.waitForTurn();
+    const auto* request = reinterpret_cast<const unsigned char*>(readBack.request.data());
+    const bool sent = link_->write(request, readBack.request.size()) == readBack.request.size();
+    pacing_.transmissionEnded(false);
+    return sent;
+}
+
+bool Delivery::confirmed(const ReadBack& readBack)
+{
+    // Waits out the settle time first: a sign resetting after a configuration does not answer.
+    pacing_.waitForTurn();
+    link_->discardInput();
+    const auto deadline = Link::Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    ReplyReader replies;
+    std::string otherAnswer;
+    while (Link::Clock::now() < deadline) {
+        if (!ask(readBack))
+            return false;
+        const auto askAgain = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
+        while (Link::Clock::now() < askAgain) {
+            std::string heard;
+            const auto result = link_->readSome(heard, askAgain);
+            if (result == Link::Heard::failed)
+                return false;
+            replies.add(heard);
+            if (replies.overlong()) {
+                tellReason("the sign's answer to the read-back of " + readBack.what + " runs past "
+                    + std::to_string(ReplyReader::largestReply) + " bytes without ending; delivery not confirmed");
+                return false;
+            }
+            while (auto reply = replies.next()) {
+                if (!reply->payload.starts_with(readBack.answerOf)) {
+                    otherAnswer = reply->payload.substr(0, 2);
+                    continue;
+                }
+                if (reply->checksumWrong) {
+                    tellReason("the sign's answer to the read-back of " + readBack.what + " has a wrong checksum");
+                    return false;
+                }
+                const std::string why = difference(readBack, reply->payload);
+                if (why.empty())
+                    return true;
+                tellReason("the sign's read-back of " + readBack.what + " differs from what was written: " + why);
+                return false;
+            }
+        }
+    }
+    tellReason("the sign did not answer the read-back of " + readBack.what + " within " + std::to_string(timeoutMs_)
+        + " ms; delivery not confirmed"
+        + (otherAnswer.empty() ? "" : " (it answered a read of '" + escapeBytes(otherAnswer) + "' instead)"));
+    return false;
+}
+
+} // namespace betabrite

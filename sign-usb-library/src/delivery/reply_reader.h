@@ -1,0 +1,32 @@
+// The sign's answers to reads, picked out of whatever arrives on the line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace betabrite {
+
+struct Reply {
+    std::string payload; // from the echoed write code up to ETX
+    bool checksumWrong = false;
+};
+
+// Collects bytes and hands out each complete answer: NULs, SOH, "0", two address characters,
+// STX, payload, ETX, optional four-hex-digit checksum, EOT. Noise between answers is skipped;
+// it never holds more than one answer's worth of bytes, however much a peer sends.
+class ReplyReader {
+public:
+    static constexpr std::size_t largestReply = 70000; // a text file of 64 KiB and its framing
+
+    void add(const std::string& bytes);
+    std::optional<Reply> next();
+    // True once a peer sent more than any answer may hold without ending it.
+    bool overlong() const { return overlong_; }
+
+private:
+    std::string pending_;
+    bool overlong_ = false;
+};
+
+} // namespace betabrite

@@ -1,0 +1,224 @@
+#include "transports/serial_line_link.h"
+
+#include "common/reason.h"
+#include "transports/posix/device_lock.h"
+#include "transports/posix/fd_io.h"
+#include "transports/posix/line_termios.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace betabrite {
+namespace {
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+// What to do when the device may not be opened: it is nearly always the group.
+std::string permissionAdvice(const std::string& rawPath, const std::string& path)
+{
+    struct stat info {};
+    std::string groupName = "dialout";
+    if (stat(rawPath.c_str(), &info) == 0) {
+        const struct group* entry = getgrgid(info.st_gid);
+        groupName = entry ? entry->gr_name : std::to_string(info.st_gid);
+    }
+    return "cannot open the serial line " + path + ": permission denied; it belongs to group " + groupName
+        + ": add yourself to it (sudo adduser $USER " + groupName + ") and log in again";
+}
+
+std::string openFailure(const std::string& rawPath, const std::string& path, int error)
+{
+    if (error == EACCES || error == EPERM)
+        return permissionAdvice(rawPath, path);
+    if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return "no serial device at " + path + " (is it plugged in? ls /dev/serial/by-id/ lists adapters)";
+    if (error == EBUSY)
+        return "the serial line " + path + " is in use by another program";
+    return "cannot open the serial line " + path + ": " + errnoText(error);
+}
+
+class SerialLineLink final : public Link {
+public:
+    SerialLineLink(int fd, std::string rawPath, std::string path, dev_t device, const Settings& settings)
+        : fd_(fd), rawPath_(std::move(rawPath)), path_(std::move(path)), device_(device),
+          timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
+    {
+    }
+    ~SerialLineLink() override
+    {
+        // Whatever did not go out within the write timeout is dropped, so closing cannot hang.
+        tcflush(fd_, TCIOFLUSH);
+        close(fd_);
+    }
+
+    std::size_t write(const unsigned char* bytes, std::size_t length) override;
+    bool answersReads() const override { return true; }
+    Heard readSome(std::string& into, Clock::time_point deadline) override;
+    void discardInput() override
+    {
+        tcflush(fd_, TCIFLUSH);
+        dropWaitingInput(fd_);
+    }
+
+private:
+    bool drained(Clock::time_point deadline, std::size_t length);
+    // Why the line failed: gone (unplugged) when the device node left, else hung up.
+    std::string lost(const std::string& how) const;
+
+    int fd_;
+    std::string rawPath_;
+    std::string path_; // as shown in reason lines
+    dev_t device_;
+    unsigned timeoutMs_;
+    LineSettings line_;
+};
+
+std::string SerialLineLink::lost(const std::string& how) const
+{
+    struct stat info {};
+    if (stat(rawPath_.c_str(), &info) != 0 || info.st_rdev != device_)
+        return "the serial device " + path_ + " is gone (unplugged?) " + how;
+    return "the serial line " + path_ + " hung up " + how;
+}
+
+std::size_t SerialLineLink::write(const unsigned char* bytes, std::size_t length)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    const WriteOutcome outcome = writeBefore(fd_, false, bytes, length, deadline);
+    const std::string sent = "(" + bytesSent(outcome.sent, length) + ")";
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::done:
+        return drained(deadline, length) ? length : 0;
+    case WriteOutcome::Kind::timedOut:
+        tellReason("the serial line " + path_ + " did not take the data within " + std::to_string(timeoutMs_)
+            + " ms " + sent);
+        break;
+    case WriteOutcome::Kind::hungUp:
+        tellReason(lost(sent));
+        break;
+    case WriteOutcome::Kind::failed:
+        if (outcome.error == EIO || outcome.error == ENXIO || outcome.error == ENODEV)
+            tellReason(lost(sent));
+        else
+            tellReason("cannot write to the serial line " + path_ + " " + sent + ": " + errnoText(outcome.error));
+        break;
+    }
+    tcflush(fd_, TCOFLUSH);
+    return 0;
+}
+
+// Waits, within the write's deadline, until the bytes have left the port, not just our hands.
+bool SerialLineLink::drained(Clock::time_point deadline, std::size_t length)
+{
+    const auto perByte = std::chrono::microseconds(1000000LL * line_.bitsPerCharacter() / line_.baud);
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+            tellReason(lost("while sending (" + bytesSent(length, length) + " to the port, not confirmed out)"));
+            return false;
+        }
+        if (queued <= 0)
+            break;
+        if (Clock::now() >= deadline) {
+            tellReason("the serial line " + path_ + " did not finish sending within " + std::to_string(timeoutMs_)
+                + " ms (" + std::to_string(queued) + " of " + std::to_string(length)
+                + " bytes still queued, dropped)");
+            tcflush(fd_, TCOFLUSH);
+            return false;
+        }
+        const auto wait = std::min<Clock::duration>(perByte * queued, deadline - Clock::now());
+        std::this_thread::sleep_for(std::max<Clock::duration>(wait, std::chrono::milliseconds(1)));
+    }
+    // The port's own buffer is empty; what is left is at most its hardware FIFO.
+    tcdrain(fd_);
+    return true;
+}
+
+Link::Heard SerialLineLink::readSome(std::string& into, Clock::time_point deadline)
+{
+    const ReadOutcome outcome = readBefore(fd_, into, deadline);
+    switch (outcome.kind) {
+    case ReadOutcome::Kind::data:
+        return Heard::data;
+    case ReadOutcome::Kind::nothing:
+        return Heard::nothing;
+    case ReadOutcome::Kind::closed:
+        tellReason(lost("while waiting for its answer"));
+        return Heard::failed;
+    case ReadOutcome::Kind::failed:
+        if (outcome.error == EIO || outcome.error == ENXIO || outcome.error == ENODEV)
+            tellReason(lost("while waiting for its answer"));
+        else
+            tellReason("cannot read from the serial line " + path_ + ": " + errnoText(outcome.error));
+        return Heard::failed;
+    }
+    return Heard::failed;
+}
+
+// Raw mode with the chosen settings, modem lines low; false (told) when the port refuses.
+bool setUpLine(int fd, const std::string& path, const LineSettings& line)
+{
+    termios current{};
+    if (tcgetattr(fd, &current) != 0) {
+        tellReason(path + " is not a serial line (" + errnoText(errno) + ")");
+        return false;
+    }
+    const termios wanted = termiosFor(current, line);
+    termios taken{};
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &taken) != 0) {
+        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno));
+        return false;
+    }
+    if (cfgetospeed(&taken) != speedCode(line.baud)) {
+        tellReason("the serial line " + path + " does not take " + std::to_string(line.baud) + " baud");
+        return false;
+    }
+    // Some adapters reset the sign on DTR; a port without modem lines has nothing to lower.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+        tellReason("cannot lower DTR and RTS on the serial line " + path + ": " + errnoText(errno));
+        return false;
+    }
+    tcflush(fd, TCIOFLUSH);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Link> openSerialLine(const Settings& settings)
+{
+    const std::string& rawPath = settings.line->path;
+    const std::string& path = settings.line->text;
+    // Non-blocking: the open must not wait for a carrier, and every wait after it is a poll.
+    const int fd = open(rawPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        tellReason(openFailure(rawPath, path, errno));
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !isatty(fd)) {
+        tellReason(path + " is not a serial line (not a terminal device)");
+        close(fd);
+        return nullptr;
+    }
+    if (auto holder = lockDevice(fd, rawPath); !holder.empty()) {
+        tellReason("the serial line " + path + " is in use: " + holder);
+        close(fd);
+        return nullptr;
+    }
+    if (!setUpLine(fd, path, settings.lineSettings)) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<SerialLineLink>(fd, rawPath, path, info.st_rdev, settings);
+}
+
+} // namespace betabrite

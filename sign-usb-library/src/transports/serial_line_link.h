@@ -1,0 +1,15 @@
+// A sign on a serial line: an RS-232 port or a USB-serial adapter, found by its device path.
+#pragma once
+
+#include "settings/settings.h"
+#include "transports/link.h"
+
+#include <memory>
+
+namespace betabrite {
+
+// Opens BETABRITE_SIGN_LINE's device exclusively with BETABRITE_SIGN_LINE_SETTINGS; tells why and
+// returns null when it cannot.
+std::unique_ptr<Link> openSerialLine(const Settings& settings);
+
+} // namespace betabrite
