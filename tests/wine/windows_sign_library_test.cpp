@@ -23,8 +23,12 @@ namespace {
 // The two frames marqueon sends for "Hello": the memory configuration
 // (file A, 2000 bytes) and the text.
 const std::string nuls(5, '\0');
-const std::string memoryFrame = nuls + "\x01Z00\x02" "E$AAU07D0FFFF\x04";
-const std::string helloFrame = nuls + "\x01Z00\x02" "AA\x1B a\x1CZ40FFFFHello\x04";
+const std::string memoryFrame = nuls
+    + "\x01Z00\x02"
+      "E$AAU07D0FFFF\x04";
+const std::string helloFrame = nuls
+    + "\x01Z00\x02"
+      "AA\x1B a\x1CZ40FFFFHello\x04";
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -98,9 +102,9 @@ protected:
     ProcessResult runHello(const std::map<std::string, std::string>& settings) const
     {
         auto options = wine_test::wineRun(root_ / "win" / "marqueon.exe", {"Hello"});
-        for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
-                 "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS",
-                 "BETABRITE_SIGN_SETTLE_MS"}) {
+        for (const char* name :
+            {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS", "BETABRITE_SIGN_VERIFY",
+                "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"}) {
             options.environment[name] = std::nullopt;
         }
         for (const auto& [name, value] : settings) {
@@ -137,9 +141,9 @@ TEST_F(WindowsSignLibrary, TcpWithoutTheSettleTimeLosesTheText)
 {
     startEmulator({"--busy-after-config", "3000"});
     wine_test::LoopbackServer server(wine_test::LoopbackServer::Kind::relay, signSocket());
-    const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE",
-                                               "socket://127.0.0.1:" + std::to_string(server.port())},
-        {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
+    const ProcessResult result
+        = runHello({{"BETABRITE_SIGN_LINE", "socket://127.0.0.1:" + std::to_string(server.port())},
+            {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(server.received(), memoryFrame + helloFrame);

@@ -81,7 +81,10 @@ public:
 private:
     bool drained(Clock::time_point deadline, std::size_t length);
     bool setTimeouts(DWORD readMs);
-    std::string lost(const std::string& how) const { return "the serial device " + path_ + " is gone (unplugged?) " + how; }
+    std::string lost(const std::string& how) const
+    {
+        return "the serial device " + path_ + " is gone (unplugged?) " + how;
+    }
 
     HANDLE port_;
     std::string path_; // as shown in reason lines
@@ -216,7 +219,8 @@ bool setUpPort(HANDLE port, const std::string& path, const LineSettings& line)
     DCB taken{};
     taken.DCBlength = sizeof taken;
     if (!SetCommState(port, &state) || !GetCommState(port, &taken)) {
-        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + systemErrorText(GetLastError()));
+        tellReason(
+            "cannot set the serial line " + path + " to " + line.text() + ": " + systemErrorText(GetLastError()));
         return false;
     }
     if (taken.BaudRate != line.baud) {

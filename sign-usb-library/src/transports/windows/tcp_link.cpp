@@ -4,8 +4,8 @@
 #include "common/reason.h"
 #include "transports/windows/system_error.h"
 
-#include <winsock2.h>
 #include <mstcpip.h>
+#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -195,8 +195,8 @@ SOCKET connectToAny(const addrinfo* found, Clock::time_point deadline, int& erro
 {
     error = WSAECONNREFUSED;
     for (const addrinfo* each = found; each != nullptr; each = each->ai_next) {
-        const SOCKET socket = WSASocketW(
-            each->ai_family, each->ai_socktype, each->ai_protocol, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+        const SOCKET socket
+            = WSASocketW(each->ai_family, each->ai_socktype, each->ai_protocol, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
         u_long nonBlocking = 1;
         if (socket == INVALID_SOCKET || ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
             error = WSAGetLastError();
@@ -237,8 +237,7 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
         return nullptr;
     }
     int error = 0;
-    const SOCKET socket
-        = connectToAny(found, Clock::now() + std::chrono::milliseconds(settings.timeoutMs), error);
+    const SOCKET socket = connectToAny(found, Clock::now() + std::chrono::milliseconds(settings.timeoutMs), error);
     freeaddrinfo(found);
     if (socket == INVALID_SOCKET) {
         tellReason(connectFailure(name, line, error, settings.timeoutMs));
