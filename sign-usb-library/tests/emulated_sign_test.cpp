@@ -1,5 +1,6 @@
 // The library and the program against the real emulated sign: a sign that stops
 // reading, one whose queue is full, and one that is busy after a memory configuration.
+#include "line_peers.h"
 #include "sign_frames.h"
 #include "sign_library.h"
 #include "stderr_capture.h"
@@ -113,7 +114,7 @@ protected:
             kill(emulator_->pid(), SIGCONT);
         emulator_.reset();
         for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS",
-                 "BETABRITE_SIGN_SETTLE_MS"}) {
+                 "BETABRITE_SIGN_SETTLE_MS", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_VERIFY"}) {
             unsetenv(name);
         }
         fs::remove_all(folder_);
@@ -137,6 +138,30 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
+    }
+
+    // Runs the real program with the real library from one folder; its exit status, its output in `log`.
+    int runMarqueon(const std::vector<std::string>& words, std::string& log)
+    {
+        if (!fs::exists(folder_ / "marqueon")) {
+            fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder_ / "marqueon");
+            fs::copy_file(BETABRITE_LIBRARY_PATH, folder_ / "libbetabriteusb.so");
+        }
+        std::vector<std::string> argv{(folder_ / "marqueon").string()};
+        argv.insert(argv.end(), words.begin(), words.end());
+#ifdef BETABRITE_ASAN_RUNTIME
+        // The library is instrumented and the program is not: its runtime must load first.
+        setenv("LD_PRELOAD", BETABRITE_ASAN_RUNTIME, 1);
+        setenv("LD_LIBRARY_PATH", folder_.c_str(), 1);
+#endif
+        Process marqueon(argv, folder_ / "marqueon.log");
+#ifdef BETABRITE_ASAN_RUNTIME
+        unsetenv("LD_PRELOAD");
+        unsetenv("LD_LIBRARY_PATH");
+#endif
+        const int status = marqueon.wait(std::chrono::seconds(30));
+        log = slurp(folder_ / "marqueon.log");
+        return status;
     }
 
     SignLibrary library_;
@@ -239,5 +264,69 @@ INSTANTIATE_TEST_SUITE_P(Pauses, BusySign,
     testing::Values(Delivery{"Off", {{"BETABRITE_SIGN_GAP_MS", "0"}, {"BETABRITE_SIGN_SETTLE_MS", "0"}}, false},
         Delivery{"Defaults", {}, true}),
     [](const auto& info) { return info.param.name; });
+
+struct LineRun {
+    std::string name;
+    bool network; // socket://, else the serial port
+    bool verify;
+    friend void PrintTo(const LineRun& c, std::ostream* out) { *out << c.name; }
+};
+
+class SignOnALine : public EmulatedSign, public testing::WithParamInterface<LineRun> {};
+
+// marqueon -> library -> serial pseudo-terminal or TCP -> emulated sign, with the library's own pauses.
+TEST_P(SignOnALine, TheMessageArrivesThroughTheRealProgram)
+{
+    const std::string tty = (folder_ / "ttySign").string();
+    startEmulator({"--serial", tty, "--tcp", "0"});
+    const std::string log = emulatorLog();
+    const auto port = log.find("tcp port: 127.0.0.1:");
+    ASSERT_NE(port, std::string::npos) << log;
+    const std::string line = GetParam().network
+        ? "socket://127.0.0.1:" + log.substr(port + 20, log.find('\n', port) - port - 20)
+        : tty;
+    unsetenv("BETABRITE_SIGN_SOCKET");
+    setenv("BETABRITE_SIGN_LINE", line.c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", GetParam().verify ? "1" : "0", 1);
+
+    std::string output;
+    EXPECT_EQ(runMarqueon({"ON", "A", "LINE"}, output), 0) << output;
+    EXPECT_EQ(output.find("betabriteusb:"), std::string::npos) << output;
+    ASSERT_TRUE(waitForLog("9 bytes: ON A LINE", 1)) << emulatorLog();
+    const std::string after = emulatorLog();
+    EXPECT_EQ(occurrences(after, "read of memory configuration answered"), GetParam().verify ? 1u : 0u) << after;
+    EXPECT_EQ(occurrences(after, "read of text file A answered"), GetParam().verify ? 1u : 0u) << after;
+    EXPECT_EQ(after.find("settings differ"), std::string::npos) << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SignOnALine,
+    testing::Values(LineRun{"Serial", false, false}, LineRun{"SerialVerified", false, true},
+        LineRun{"Network", true, false}, LineRun{"NetworkVerified", true, true}),
+    [](const auto& info) { return info.param.name; });
+
+// A sign (or serial server) that takes every byte and never answers a read: with verify on,
+// the program learns its message was not confirmed, and ends with status 1.
+TEST_F(EmulatedSign, ASignThatNeverAnswersFailsTheRunWhenVerified)
+{
+    std::string received;
+    TcpPeer silent([&](int connection) { received = answerTransmissions(connection, [](auto&) { return ""; }); });
+    unsetenv("BETABRITE_SIGN_SOCKET");
+    setenv("BETABRITE_SIGN_LINE", silent.address().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
+    setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+
+    std::string output;
+    EXPECT_EQ(runMarqueon({"UNHEARD"}, output), 1) << output;
+    EXPECT_EQ(occurrences(output, "betabriteusb: the sign did not answer the read-back of the memory configuration "
+                                  "within 500 ms; delivery not confirmed\n"),
+        1u)
+        << output;
+    EXPECT_EQ(occurrences(output, "betabriteusb: the sign did not answer the read-back of text file A within 500 ms"),
+        1u)
+        << output;
+    silent.join();
+    EXPECT_NE(received.find("UNHEARD"), std::string::npos);
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,10 +40,12 @@ void OutgoingBytes::clear()
     sent_ = 0;
 }
 
-OutgoingBytes::Sent OutgoingBytes::sendTo(int fd, std::string& error)
+OutgoingBytes::Sent OutgoingBytes::sendTo(int fd, std::string& error, std::size_t most)
 {
     while (!empty()) {
-        const ssize_t sent = writeSome(fd, bytes_.data() + sent_, waiting());
+        if (most == 0)
+            return Sent::some;
+        const ssize_t sent = writeSome(fd, bytes_.data() + sent_, std::min(waiting(), most));
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -52,6 +55,7 @@ OutgoingBytes::Sent OutgoingBytes::sendTo(int fd, std::string& error)
             return Sent::failed;
         }
         sent_ += static_cast<std::size_t>(sent);
+        most -= static_cast<std::size_t>(sent);
     }
     clear();
     return Sent::all;

@@ -21,8 +21,9 @@ public:
     void clear();
 
     enum class Sent { all, some, failed };
-    // Writes what the descriptor takes now without blocking; `error` says why on failure.
-    Sent sendTo(int fd, std::string& error);
+    // Writes what the descriptor takes now without blocking, at most `most` bytes;
+    // `error` says why on failure.
+    Sent sendTo(int fd, std::string& error, std::size_t most = ~std::size_t{0});
 
 private:
     std::size_t limit_;

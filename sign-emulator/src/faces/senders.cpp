@@ -95,7 +95,7 @@ int Senders::msToNextPause(int longest) const
     return static_cast<int>(next);
 }
 
-void Senders::acceptFrom(SocketListener& listener)
+void Senders::acceptFrom(PeerSource& listener)
 {
     std::string error;
     const int peer = listener.acceptPeer(error);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "faces/connection.h"
-#include "faces/socket_listener.h"
+#include "faces/peer_source.h"
 #include "memory/sign_memory.h"
 #include "wire/busy_sign.h"
 
@@ -38,8 +38,8 @@ public:
     void checkPauses();
     // Milliseconds until checkPauses() has something to do, at most `longest`.
     int msToNextPause(int longest) const;
-    // Takes the next caller from the listener, if it may write to the sign.
-    void acceptFrom(SocketListener& listener);
+    // Takes the next caller from a listener, if it may write to the sign.
+    void acceptFrom(PeerSource& listener);
     // Ends every connection, each with its line.
     void closeAll();
 

@@ -34,7 +34,15 @@ SerialFace::~SerialFace()
         ::close(master_);
 }
 
-bool SerialFace::open(const std::string& linkPath, std::string& error)
+SerialFace::ClientSettings SerialFace::clientSettings() const
+{
+    termios settings{};
+    if (slave_ < 0 || ::tcgetattr(slave_, &settings) != 0)
+        return {};
+    return {baudOfSpeed(::cfgetospeed(&settings)), (settings.c_cflag & CSTOPB) != 0 ? 2u : 1u};
+}
+
+bool SerialFace::open(const std::string& linkPath, const SerialLine& line, std::string& error)
 {
     // Non-blocking: a client that never reads its answers must not stop the emulator.
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -57,8 +65,10 @@ bool SerialFace::open(const std::string& linkPath, std::string& error)
     termios settings{};
     if (::tcgetattr(slave_, &settings) == 0) {
         ::cfmakeraw(&settings);
-        ::cfsetispeed(&settings, B9600);
-        ::cfsetospeed(&settings, B9600);
+        ::cfsetispeed(&settings, static_cast<speed_t>(speedOfBaud(line.baud)));
+        ::cfsetospeed(&settings, static_cast<speed_t>(speedOfBaud(line.baud)));
+        if (line.stopBits == 2)
+            settings.c_cflag |= CSTOPB;
         ::tcsetattr(slave_, TCSANOW, &settings);
     }
     struct stat info {};

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "faces/peer_source.h"
+
 namespace signemu {
 
 // Where the socket lives unless --socket says otherwise:
@@ -12,12 +14,10 @@ namespace signemu {
 std::optional<std::string> defaultSocketPath(std::string& error);
 
 // A listening Unix stream socket, owner-only (0600), removed again on destruction.
-class SocketListener {
+class SocketListener final : public PeerSource {
 public:
     SocketListener() = default;
-    SocketListener(const SocketListener&) = delete;
-    SocketListener& operator=(const SocketListener&) = delete;
-    ~SocketListener();
+    ~SocketListener() override;
 
     // A stale socket file is removed only if it is a socket, ours, and connecting
     // to it is refused; when that check cannot tell, the file is left alone.
@@ -29,7 +29,7 @@ public:
     // set; a peer of another user (not root) is refused: its connection
     // closed, `error` says who. `error` is empty when the caller left before
     // being accepted.
-    int acceptPeer(std::string& error);
+    int acceptPeer(std::string& error) override;
 
 private:
     int fd_ = -1;

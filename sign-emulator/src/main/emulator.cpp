@@ -17,6 +17,7 @@
 #include "faces/senders.h"
 #include "faces/serial_sender.h"
 #include "faces/socket_listener.h"
+#include "faces/tcp_listener.h"
 #include "main/event_log.h"
 #include "main/stop_signals.h"
 #include "outputs/live_window.h"
@@ -73,15 +74,18 @@ private:
     void writeOutputs() { writeOutputFiles(options_.outputs, memory_, logLine); }
     void writeOutputsIfTouched();
 
-    // The listener first, then the window's connection, then each sender, the serial face last.
+    // The listener first, then the window's connection, then each sender, the TCP listener, the serial face last.
     static constexpr std::size_t listenerEntry = 0;
     static constexpr std::size_t windowEntry = 1;
     static constexpr std::size_t firstSender = 2;
+    bool startTcp(std::string& error);
 
     const Options& options_;
     SignMemory memory_ = SignMemory::powerOn();
     std::optional<LiveWindow> window_;
     SocketListener listener_;
+    std::optional<TcpListener> tcp_;
+    std::size_t tcpEntry_ = 0;
     std::unique_ptr<SerialSender> serial_;
     // A real sign is busy after a memory configuration whoever sent it.
     BusySign busySign_;
@@ -110,19 +114,36 @@ bool Emulator::start(const std::string& path, std::string& error)
     if (!listener_.listenOn(path, error))
         return false;
     if (!options_.serialPath.empty()) {
-        serial_ = std::make_unique<SerialSender>(
-            memory_, busySign_, options_.address, std::chrono::milliseconds(options_.packetTimeoutMs), logLine);
+        serial_ = std::make_unique<SerialSender>(memory_, busySign_, options_.address,
+            std::chrono::milliseconds(options_.packetTimeoutMs), options_.serialLine, logLine);
         if (!serial_->open(options_.serialPath, error))
             return false;
     }
+    if (!startTcp(error))
+        return false;
     // The first line says where to connect, so a script can pick it up.
     logLine("BETABRITE_SIGN_SOCKET=" + escapeBytes(path));
     logLine(
         std::string("sign-emulator ready: type code ") + ownTypeCode + ", " + (window_ ? "window open" : "headless"));
     if (serial_) {
-        logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()));
+        logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()) + ", "
+            + options_.serialLine.text() + (options_.serialLine.paced ? ", paced" : ", not paced"));
     }
+    if (tcp_)
+        logLine("tcp port: " + tcp_->boundAddress());
     writeOutputs();
+    return true;
+}
+
+bool Emulator::startTcp(std::string& error)
+{
+    if (!options_.tcp)
+        return true;
+    tcp_.emplace();
+    if (!tcp_->listenOn(*options_.tcp, error))
+        return false;
+    if (!tcp_->loopbackOnly())
+        logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
     return true;
 }
 
@@ -145,9 +166,11 @@ bool Emulator::turn(bool& failed)
     watched_.push_back(pollfd{listener_.fd(), POLLIN, 0});
     watched_.push_back(pollfd{window_ ? window_->eventDescriptor() : -1, POLLIN, 0});
     senders_.watch(watched_);
+    tcpEntry_ = watched_.size();
+    if (tcp_)
+        watched_.push_back(pollfd{tcp_->fd(), POLLIN, 0});
     if (serial_)
-        watched_.push_back(
-            pollfd{serial_->fd(), static_cast<short>(POLLIN | (serial_->wantsToWrite() ? POLLOUT : 0)), 0});
+        watched_.push_back(pollfd{serial_->fd(), serial_->events(), 0});
     flushLog();
     const int ready = ::poll(watched_.data(), watched_.size(), timeoutMs());
     if (ready < 0 && errno != EINTR) {
@@ -164,6 +187,8 @@ bool Emulator::turn(bool& failed)
         serial_->checkPause();
     if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
         senders_.acceptFrom(listener_);
+    if (ready > 0 && tcp_ && (watched_[tcpEntry_].revents & POLLIN) != 0)
+        senders_.acceptFrom(*tcp_);
     writeOutputsIfTouched();
     if (window_)
         window_->follow(memory_);

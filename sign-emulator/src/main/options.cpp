@@ -56,6 +56,30 @@ bool takeAddress(unsigned& field, const std::string& value, std::string& error)
     return true;
 }
 
+bool takeLineSettings(SerialLine& field, const std::string& value, std::string& error)
+{
+    const auto line = parseSerialLine(value);
+    if (!line) {
+        error = "--line-settings takes BAUD,FORMAT such as 9600,7E1 (baud 1200 to 38400; data bits 7 or 8, parity N, "
+                "E or O, stop bits 1 or 2), not '"
+            + escapeBytes(value) + "'";
+        return false;
+    }
+    field.baud = line->baud;
+    field.dataBits = line->dataBits;
+    field.parity = line->parity;
+    field.stopBits = line->stopBits;
+    return true;
+}
+
+bool takeTcp(std::optional<TcpAddress>& field, const std::string& value, std::string& error)
+{
+    field = parseTcpAddress(value);
+    if (!field)
+        error = "--tcp takes PORT (on 127.0.0.1) or HOST:PORT, port 0 to 65535, not '" + escapeBytes(value) + "'";
+    return field.has_value();
+}
+
 constexpr unsigned long noLimit = ~0UL;
 
 // An option that takes a value: false (with `error` set) when the value will not do.
@@ -74,6 +98,10 @@ bool takeValue(Options& options, const std::string& name, const std::string& val
         return takePath(outputs.snapshotPath, name, value, "file name", error);
     if (name == "--address")
         return takeAddress(options.address, value, error);
+    if (name == "--line-settings")
+        return takeLineSettings(options.serialLine, value, error);
+    if (name == "--tcp")
+        return takeTcp(options.tcp, value, error);
     if (name == "--strip-frames")
         return takeCount(outputs.stripFrames, value, 1, 200, name + " takes a positive number up to 200", error);
     if (name == "--strip-step")
@@ -91,7 +119,8 @@ bool takesValue(const std::string& name)
 {
     static const char* const names[]
         = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot", "--address", "--strip-frames",
-            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool"};
+            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool", "--line-settings",
+            "--tcp"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -108,6 +137,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
             options.version = true;
         } else if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--no-line-pacing") {
+            options.serialLine.paced = false;
         } else if (!takesValue(argument)) {
             error = "unknown argument '" + escapeBytes(argument) + "'";
             return std::nullopt;
@@ -128,7 +159,8 @@ std::string usageText()
            "                     [--serial PATH] [--snapshot-strip FILE.png [--strip-frames N]\n"
            "                     [--strip-step MS]]\n"
            "                     [--busy-after-config MS] [--packet-timeout MS]\n"
-           "                     [--memory-pool BYTES]\n"
+           "                     [--memory-pool BYTES] [--tcp [HOST:]PORT]\n"
+           "                     [--line-settings BAUD,FORMAT] [--no-line-pacing]\n"
            "       sign-emulator --help | --version\n"
            "\n"
            "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
@@ -147,6 +179,14 @@ std::string usageText()
            "  --strip-step MS     time between the strip's frames (default 250)\n"
            "  --serial PATH       also be a sign on a serial port: make a pseudo-terminal and\n"
            "                      link it at PATH, for clients that open a serial device\n"
+           "  --line-settings BAUD,FORMAT\n"
+           "                      how the serial port is set (default 9600,7E1); a client that\n"
+           "                      sets another speed or stop bits is logged\n"
+           "  --no-line-pacing    take and answer bytes on the serial port at once, not at the\n"
+           "                      line's speed\n"
+           "  --tcp [HOST:]PORT   also listen on TCP, as a serial device server would (raw bytes;\n"
+           "                      default host 127.0.0.1; port 0 picks a free one; anyone who\n"
+           "                      can reach another address may write to the sign)\n"
            "  --exit-after N      end after N connections\n"
            "  --busy-after-config MS\n"
            "                      lose (and log) input for MS milliseconds after a memory\n"

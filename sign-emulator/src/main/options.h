@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "faces/serial_line.h"
+#include "faces/tcp_listener.h"
 #include "memory/sign_memory.h"
 #include "outputs/output_files.h"
 
@@ -14,6 +16,8 @@ struct Options {
     unsigned address = 0;   // this sign's address, 00..FF
     bool headless = false;
     std::string serialPath; // link to a pseudo-terminal made there; empty: none
+    SerialLine serialLine;  // --line-settings, --no-line-pacing: how the serial face's line is set
+    std::optional<TcpAddress> tcp; // --tcp: also listen there, as a serial device server would
     OutputFiles outputs;
     unsigned long exitAfter = 0;          // 0: run until a signal
     unsigned long busyAfterConfigMs = 0;  // 0: input right after a memory configuration is not lost

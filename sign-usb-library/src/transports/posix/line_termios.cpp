@@ -32,7 +32,8 @@ termios termiosFor(const termios& current, const LineSettings& line)
         wanted.c_cflag |= CSTOPB;
     // No software flow control either: XON/XOFF bytes are data here.
     wanted.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    wanted.c_cc[VMIN] = 0;
+    // With the descriptor non-blocking, an empty line reads as EAGAIN, and a read of 0 means hung up.
+    wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
     cfsetispeed(&wanted, speedCode(line.baud));
     cfsetospeed(&wanted, speedCode(line.baud));

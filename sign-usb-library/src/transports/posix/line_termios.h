@@ -11,7 +11,7 @@ namespace betabrite {
 speed_t speedCode(unsigned baud);
 
 // `current` turned raw, with the line's speed, data bits, parity and stop bits, no flow control,
-// modem lines ignored and reads that never wait (the link polls).
+// modem lines ignored and a byte at a time (the link polls a non-blocking descriptor).
 termios termiosFor(const termios& current, const LineSettings& line);
 
 } // namespace betabrite

@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +46,13 @@ std::string openFailure(const std::string& rawPath, const std::string& path, int
     return "cannot open the serial line " + path + ": " + errnoText(error);
 }
 
+bool isPseudoTerminal(int fd)
+{
+    struct stat info {};
+    // Unix98 pseudo-terminal slaves have majors 136 to 143.
+    return fstat(fd, &info) == 0 && major(info.st_rdev) >= 136 && major(info.st_rdev) <= 143;
+}
+
 class SerialLineLink final : public Link {
 public:
     SerialLineLink(int fd, std::string rawPath, std::string path, dev_t device, const Settings& settings)
@@ -52,12 +60,10 @@ public:
           timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
     {
     }
-    ~SerialLineLink() override
-    {
-        // Whatever did not go out within the write timeout is dropped, so closing cannot hang.
-        tcflush(fd_, TCIOFLUSH);
-        close(fd_);
-    }
+    // Nothing is flushed here: a write that did not go out whole flushed its rest already (so
+    // closing cannot wait on it), and on a pseudo-terminal a flush would throw away what the far
+    // end has not read yet.
+    ~SerialLineLink() override { close(fd_); }
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
     bool answersReads() const override { return true; }
@@ -83,8 +89,11 @@ private:
 
 std::string SerialLineLink::lost(const std::string& how) const
 {
+    // A pseudo-terminal's node goes with its far end, so for one only the user's own path tells.
     struct stat info {};
-    if (stat(rawPath_.c_str(), &info) != 0 || info.st_rdev != device_)
+    const bool gone = isPseudoTerminal(fd_) ? lstat(rawPath_.c_str(), &info) != 0
+                                            : stat(rawPath_.c_str(), &info) != 0 || info.st_rdev != device_;
+    if (gone)
         return "the serial device " + path_ + " is gone (unplugged?) " + how;
     return "the serial line " + path_ + " hung up " + how;
 }
@@ -173,8 +182,12 @@ bool setUpLine(int fd, const std::string& path, const LineSettings& line)
     }
     const termios wanted = termiosFor(current, line);
     termios taken{};
-    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &taken) != 0) {
-        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno));
+    // The C library refuses a format the driver did not keep; a pseudo-terminal (an emulated
+    // sign, a serial proxy) keeps only the speed, as it carries bytes and no bits.
+    if ((tcsetattr(fd, TCSANOW, &wanted) != 0 && !(errno == EINVAL && isPseudoTerminal(fd)))
+        || tcgetattr(fd, &taken) != 0) {
+        tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno)
+            + (errno == EINVAL ? " (the port or adapter cannot do that format)" : ""));
         return false;
     }
     if (cfgetospeed(&taken) != speedCode(line.baud)) {

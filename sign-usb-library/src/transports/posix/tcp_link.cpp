@@ -101,6 +101,14 @@ std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
 bool TcpLink::acknowledged(Clock::time_point deadline, std::size_t length)
 {
     for (;;) {
+        // A reset throws the bytes away, not takes them; it is seen as the socket's error.
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
+            tellReason("the serial server at " + name_ + " reset the connection (" + bytesSent(0, length)
+                + " confirmed)" + (error == ECONNRESET || error == EPIPE ? "" : ": " + errnoText(error)));
+            return false;
+        }
         int unacknowledged = 0;
         if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged <= 0)
             return true;

@@ -1,0 +1,172 @@
+#include "line_peers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+PseudoTerminal::PseudoTerminal(const std::string& linkPath) : link_(linkPath)
+{
+    // Non-blocking: a test's far end must never hang on a library that stopped reading.
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char name[PATH_MAX] = {};
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0)
+        return;
+    device_ = name;
+    // Raw, so the bytes arrive as sent, whatever the library sets on its side.
+    termios raw{};
+    tcgetattr(master_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(master_, TCSANOW, &raw);
+    symlink(name, link_.c_str());
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    unlink(link_.c_str());
+    hangUp();
+}
+
+void PseudoTerminal::hangUp()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;
+}
+
+std::string PseudoTerminal::read(std::size_t count)
+{
+    std::string got;
+    while (got.size() < count) {
+        pollfd waiting{master_, POLLIN, 0};
+        if (poll(&waiting, 1, 2000) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+TcpPeer::TcpPeer(Serve serve)
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 4) != 0
+        || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, serve] {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        serve(connection);
+        close(connection);
+    });
+}
+
+TcpPeer::~TcpPeer()
+{
+    if (listener_ >= 0)
+        shutdown(listener_, SHUT_RDWR);
+    join();
+    if (listener_ >= 0)
+        close(listener_);
+}
+
+void TcpPeer::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::string replyFrame(const std::string& payload, bool goodChecksum)
+{
+    std::string frame(20, '\0');
+    frame += "\x01"
+             "000\x02";
+    frame += payload;
+    frame += '\x03';
+    unsigned sum = 0x02 + 0x03;
+    for (const char c : payload)
+        sum += static_cast<unsigned char>(c);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", (sum + (goodChecksum ? 0 : 1)) & 0xFFFF);
+    frame += digits;
+    frame += '\x04';
+    return frame;
+}
+
+std::string readRequest(const std::string& transmission)
+{
+    const auto stx = transmission.rfind('\x02');
+    if (stx == std::string::npos || stx + 1 >= transmission.size())
+        return "";
+    const char command = transmission[stx + 1];
+    if (command != 'B' && command != 'F' && command != 'H')
+        return "";
+    return transmission.substr(stx + 1, transmission.size() - stx - 2);
+}
+
+namespace {
+
+// Writes all of it, unless the other side takes nothing for two seconds (it stopped reading).
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd room{fd, POLLOUT, 0};
+        if (poll(&room, 1, 2000) <= 0 || (room.revents & POLLOUT) == 0)
+            return false;
+        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string answerTransmissions(int fd, const std::function<std::string(const std::string&)>& answer)
+{
+    std::string all;
+    std::string pending;
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 10000) <= 0)
+            return all;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            return all;
+        all.append(buffer, static_cast<std::size_t>(n));
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\x04'); end != std::string::npos; end = pending.find('\x04')) {
+            const std::string reply = answer(pending.substr(0, end + 1));
+            pending.erase(0, end + 1);
+            if (!writeAll(fd, reply))
+                return all;
+        }
+    }
+}

@@ -1,0 +1,61 @@
+// The far ends a line test needs: a pseudo-terminal standing in for a serial port, a TCP
+// server standing in for a serial device server, and the sign's answers to reads.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+// A pseudo-terminal whose far end the test holds; the library opens the near end through a
+// link at `path()`, as it would /dev/ttyUSB0.
+class PseudoTerminal {
+public:
+    explicit PseudoTerminal(const std::string& linkPath);
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& path() const { return link_; }
+    const std::string& devicePath() const { return device_; }
+    int master() const { return master_; }
+    // Reads what the library sent until `count` bytes came or nothing came for two seconds.
+    std::string read(std::size_t count);
+    // The far end goes away: the line hangs up.
+    void hangUp();
+
+private:
+    int master_ = -1;
+    std::string device_;
+    std::string link_;
+};
+
+// A TCP server on the loopback address, serving one connection on its own thread.
+class TcpPeer {
+public:
+    using Serve = std::function<void(int connection)>;
+    explicit TcpPeer(Serve serve);
+    ~TcpPeer();
+    TcpPeer(const TcpPeer&) = delete;
+    TcpPeer& operator=(const TcpPeer&) = delete;
+
+    unsigned port() const { return port_; }
+    std::string address() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+    // Waits for the serving thread to end.
+    void join();
+
+private:
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::thread thread_;
+};
+
+// A sign's answer to a read: 20 NULs, SOH "000" STX payload ETX checksum EOT.
+std::string replyFrame(const std::string& payload, bool goodChecksum = true);
+
+// Reads transmissions from `fd` until it closes; each complete one (up to EOT) goes to `answer`,
+// whose result is written back. Returns everything that arrived.
+std::string answerTransmissions(int fd, const std::function<std::string(const std::string&)>& answer);
+
+// The payload of a read request ("BA", "F$"), or empty when the transmission is not a read.
+std::string readRequest(const std::string& transmission);

@@ -1,0 +1,450 @@
+// Signs on a serial line or behind a serial server, through the real library: the line is a
+// pseudo-terminal or a loopback TCP server held by the test, so every fault can be made on cue.
+#include "line_peers.h"
+#include "sign_frames.h"
+#include "sign_library.h"
+#include "stderr_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+const char* const settingNames[] = {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
+    "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS",
+    "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL"};
+
+std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The text frame's file as the sign would give it back: write code, label, everything after.
+std::string storedText(const Bytes& frame)
+{
+    const std::string text = asText(frame);
+    return text.substr(10, text.size() - 11);
+}
+
+class LineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : settingNames)
+            unsetenv(name);
+        setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
+        setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
+        setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
+        char pattern[] = "/tmp/betabrite-line-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        library_.close();
+        for (const char* name : settingNames)
+            unsetenv(name);
+        fs::remove_all(folder_);
+    }
+    std::string ttyPath() const { return (folder_ / "ttySign").string(); }
+
+    SignLibrary library_;
+    fs::path folder_;
+};
+
+struct BadSetting {
+    std::string name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    std::string reason;
+    friend void PrintTo(const BadSetting& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadSettings : public LineTest, public testing::WithParamInterface<BadSetting> {};
+
+// A setting that cannot be used opens nothing and says so in one line.
+TEST_P(BadSettings, OpenGivesZeroAndOneLine)
+{
+    for (auto [name, value] : GetParam().settings)
+        setenv(name, value, 1);
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    EXPECT_EQ(output.text(), "betabriteusb: " + GetParam().reason + "\n");
+}
+
+const std::string settingsRule = "BETABRITE_SIGN_LINE_SETTINGS must be BAUD,FORMAT such as 9600,7E1 (baud 1200, 2400, "
+                                 "4800, 9600, 19200 or 38400; format data bits 7 or 8, parity N, E or O, stop bits 1 "
+                                 "or 2), not '";
+
+INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
+    testing::Values(
+        BadSetting{"UnknownScheme", {{"BETABRITE_SIGN_LINE", "telnet://sign:23"}},
+            "BETABRITE_SIGN_LINE='telnet://sign:23': unknown scheme 'telnet://' (known: socket://, rfc2217://, or a "
+            "/dev path)"},
+        BadSetting{"RelativePath", {{"BETABRITE_SIGN_LINE", "ttyUSB0"}},
+            "BETABRITE_SIGN_LINE='ttyUSB0': give a device's absolute path (/dev/ttyUSB0), socket://HOST:PORT or "
+            "rfc2217://HOST:PORT"},
+        BadSetting{"PortMissing", {{"BETABRITE_SIGN_LINE", "socket://sign"}},
+            "BETABRITE_SIGN_LINE='socket://sign': the port is missing (HOST:PORT, e.g. 192.168.1.50:10001)"},
+        BadSetting{"PortZero", {{"BETABRITE_SIGN_LINE", "socket://sign:0"}},
+            "BETABRITE_SIGN_LINE='socket://sign:0': the port must be a number from 1 to 65535, not '0'"},
+        BadSetting{"PortTooLarge", {{"BETABRITE_SIGN_LINE", "socket://sign:65536"}},
+            "BETABRITE_SIGN_LINE='socket://sign:65536': the port must be a number from 1 to 65535, not '65536'"},
+        BadSetting{"PortNotANumber", {{"BETABRITE_SIGN_LINE", "socket://sign:ten"}},
+            "BETABRITE_SIGN_LINE='socket://sign:ten': the port must be a number from 1 to 65535, not 'ten'"},
+        BadSetting{"HostMissing", {{"BETABRITE_SIGN_LINE", "socket://:10001"}},
+            "BETABRITE_SIGN_LINE='socket://:10001': the host is missing (HOST:PORT, e.g. 192.168.1.50:10001)"},
+        BadSetting{"BareIpv6", {{"BETABRITE_SIGN_LINE", "socket://::1:10001"}},
+            "BETABRITE_SIGN_LINE='socket://::1:10001': an IPv6 address goes in brackets, e.g. [::1]:10001"},
+        BadSetting{"Rfc2217", {{"BETABRITE_SIGN_LINE", "rfc2217://sign:2217"}},
+            "BETABRITE_SIGN_LINE='rfc2217://sign:2217': rfc2217:// is not supported; set the serial server's port to "
+            "raw TCP with the sign's line settings and use socket://sign:PORT"},
+        BadSetting{"BadBaud", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_LINE_SETTINGS", "9601,7E1"}},
+            settingsRule + "9601,7E1'"},
+        BadSetting{"FastBaud", {{"BETABRITE_SIGN_LINE_SETTINGS", "115200,8N1"}}, settingsRule + "115200,8N1'"},
+        BadSetting{"NoFormat", {{"BETABRITE_SIGN_LINE_SETTINGS", "9600"}}, settingsRule + "9600'"},
+        BadSetting{"DataBits", {{"BETABRITE_SIGN_LINE_SETTINGS", "9600,6E1"}}, settingsRule + "9600,6E1'"},
+        BadSetting{"Parity", {{"BETABRITE_SIGN_LINE_SETTINGS", "9600,7X1"}}, settingsRule + "9600,7X1'"},
+        BadSetting{"StopBits", {{"BETABRITE_SIGN_LINE_SETTINGS", "9600,7E3"}}, settingsRule + "9600,7E3'"},
+        BadSetting{"FormatTooLong", {{"BETABRITE_SIGN_LINE_SETTINGS", "9600,7E1,"}}, settingsRule + "9600,7E1,'"},
+        BadSetting{"SocketAndLine",
+            {{"BETABRITE_SIGN_SOCKET", "/tmp/sign.sock"}, {"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}},
+            "BETABRITE_SIGN_SOCKET and BETABRITE_SIGN_LINE are both set; unset one (the socket is the emulated sign, "
+            "the line a sign on a serial line or the network)"},
+        BadSetting{"VerifyOnUsb", {{"BETABRITE_SIGN_VERIFY", "1"}},
+            "BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the emulated "
+            "sign: how a sign answers reads over USB is not known; unset it for USB"},
+        BadSetting{"VerifyValue", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_VERIFY", "maybe"}},
+            "BETABRITE_SIGN_VERIFY must be 1 (on) or 0 (off), not 'maybe'"},
+        BadSetting{"NotATerminal", {{"BETABRITE_SIGN_LINE", "/dev/null"}},
+            "/dev/null is not a serial line (not a terminal device)"},
+        BadSetting{"NoDevice", {{"BETABRITE_SIGN_LINE", "/dev/ttyNoSuchPort"}},
+            "no serial device at /dev/ttyNoSuchPort (is it plugged in? ls /dev/serial/by-id/ lists adapters)"},
+        BadSetting{"UnknownHost", {{"BETABRITE_SIGN_LINE", "socket://no-such-sign.invalid:10001"}},
+            "cannot find the host 'no-such-sign.invalid' of socket://no-such-sign.invalid:10001: Name or service not "
+            "known"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LineTest, SerialFramesArriveWholeAtTheChosenSpeed)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_LINE_SETTINGS", "4800,8N2", 1);
+    const Bytes first = frames::memoryConfiguration();
+    const Bytes second = frames::text("SERIAL \xE9"); // 8 bits: a byte above 0x7F travels
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    termios set{};
+    ASSERT_EQ(tcgetattr(line.master(), &set), 0); // a pseudo-terminal's far end shows the near end's speed
+    EXPECT_EQ(cfgetospeed(&set), B4800);
+    EXPECT_NE(set.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(library_.write(first), static_cast<float>(first.size()));
+    EXPECT_EQ(library_.write(second), static_cast<float>(second.size()));
+    EXPECT_EQ(line.read(first.size() + second.size()), asText(first) + asText(second));
+    EXPECT_EQ(library_.close(), 1.0f);
+    EXPECT_EQ(output.text(), "");
+}
+
+// A 7-bit line cannot carry the byte: nothing of the frame goes, and the line names it.
+TEST_F(LineTest, SevenBitLineRefusesAByteAboveSevenBitsWhole)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const Bytes frame = frames::text("Caf\xE9 \xFF");
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    const Bytes plain = frames::text("Cafe");
+    EXPECT_EQ(library_.write(plain), static_cast<float>(plain.size()));
+    EXPECT_EQ(line.read(plain.size()), asText(plain)) << "the refused frame must not have gone out";
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the frame holds byte 0xE9 at offset 26, which a 7-bit line (9600,7E1) cannot carry; nothing "
+        "sent (set BETABRITE_SIGN_LINE_SETTINGS=9600,8N1 if the sign accepts it)\n");
+}
+
+struct LineLoss {
+    std::string name;
+    bool removeDevice;
+    std::string reason;
+    friend void PrintTo(const LineLoss& c, std::ostream* out) { *out << c.name; }
+};
+
+class LostLine : public LineTest, public testing::WithParamInterface<LineLoss> {};
+
+// The far end hangs up (or the adapter is pulled, its device gone) after the first frame.
+TEST_P(LostLine, TheNextWriteGivesZeroAndSaysWhy)
+{
+    auto line = std::make_unique<PseudoTerminal>(ttyPath());
+    // Through a link the test owns, so the device can be made to vanish with it.
+    const std::string path = line->path();
+    setenv("BETABRITE_SIGN_LINE", path.c_str(), 1);
+    const Bytes frame = frames::memoryConfiguration();
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    ASSERT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    ASSERT_EQ(line->read(frame.size()), asText(frame));
+    if (GetParam().removeDevice)
+        line.reset(); // the link goes with the device
+    else
+        line->hangUp();
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    std::string reason = GetParam().reason;
+    reason.replace(reason.find("PATH"), 4, path);
+    EXPECT_EQ(output.text(), "betabriteusb: " + reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, LostLine,
+    testing::Values(LineLoss{"HungUp", false, "the serial line PATH hung up (0 of 24 bytes sent)"},
+        LineLoss{"DeviceRemoved", true, "the serial device PATH is gone (unplugged?) (0 of 24 bytes sent)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    // Another program (minicom, picocom -l, pyserial's exclusive) holds the device.
+    const pid_t other = fork();
+    if (other == 0) {
+        const int fd = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    // Until the other program has its lock, our own try would race it; poll for it instead.
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) {
+        const int probe = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY);
+        held = flock(probe, LOCK_EX | LOCK_NB) != 0;
+        close(probe);
+        if (!held)
+            usleep(10000);
+    }
+    ASSERT_TRUE(held);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the serial line " + line.path() + " is in use: another program holds a lock on it (flock)\n");
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}
+
+// The device may not be opened by us: the line names it, its group and the way in. Run in a
+// helper that has given up root's power to open any file, as an ordinary user would meet it.
+TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
+{
+    PseudoTerminal line(ttyPath());
+    ASSERT_EQ(chown(line.devicePath().c_str(), getuid(), 20), 0); // dialout on Debian
+    ASSERT_EQ(chmod(line.devicePath().c_str(), 0060), 0);
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const struct group* entry = getgrgid(20);
+    const std::string group = entry ? entry->gr_name : "20";
+
+    StderrCapture output;
+    char program[] = BETABRITE_CALLS_WITHOUT_FILE_OVERRIDE;
+    char* argv[] = {program, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string text = output.text();
+    if (getuid() != 0 && getgid() == 20)
+        GTEST_SKIP() << "this user is in group 20 already";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
+    EXPECT_EQ(text,
+        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group "
+            + group + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+}
+
+TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
+{
+    PseudoTerminal line(ttyPath()); // the far end never reads
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const Bytes frame = frames::textOfLength(1 << 20);
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    const std::string text = output.text();
+    EXPECT_EQ(text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0),
+        0u)
+        << text;
+    EXPECT_NE(text.find(" of 1048576 bytes sent)\n"), std::string::npos) << text;
+}
+
+TEST_F(LineTest, NetworkFramesArriveWhole)
+{
+    std::string received;
+    TcpPeer server([&](int connection) { received = answerTransmissions(connection, [](auto&) { return ""; }); });
+    setenv("BETABRITE_SIGN_LINE", server.address().c_str(), 1);
+    const Bytes first = frames::memoryConfiguration();
+    const Bytes second = frames::text("NETWORK \xE9"); // the server's line is not known to be 7-bit
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(first), static_cast<float>(first.size()));
+    EXPECT_EQ(library_.write(second), static_cast<float>(second.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+    server.join();
+    EXPECT_EQ(received, asText(first) + asText(second));
+    EXPECT_EQ(output.text(), "");
+}
+
+TEST_F(LineTest, NetworkRefusalAndResetEachSaySo)
+{
+    unsigned closedPort = 0;
+    {
+        TcpPeer gone([](int) {});
+        closedPort = gone.port();
+        const std::string address = "socket://127.0.0.1:" + std::to_string(closedPort);
+        setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+        StderrCapture output;
+        ASSERT_EQ(library_.open(), 1.0f);
+        gone.join(); // served and closed at once: the first write meets a reset
+        const Bytes frame = frames::memoryConfiguration();
+        EXPECT_EQ(library_.write(frame), 0.0f);
+        EXPECT_EQ(library_.write(frame), 0.0f);
+        EXPECT_EQ(library_.close(), 1.0f);
+        const std::string text = output.text();
+        EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + address + " reset the connection (", 0), 0u)
+            << text;
+    }
+    const std::string address = "socket://127.0.0.1:" + std::to_string(closedPort);
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the serial server at " + address + " refused the connection: nothing listens on port "
+            + std::to_string(closedPort) + " (servers often use 10001, 3001 or 4001)\n");
+}
+
+TEST_F(LineTest, AServerThatStopsReadingIsCaughtByTheWriteTimeout)
+{
+    int held = -1;
+    TcpPeer server([&](int connection) { held = dup(connection); }); // takes the call, never reads
+    setenv("BETABRITE_SIGN_LINE", server.address().c_str(), 1);
+    const Bytes frame = frames::textOfLength(32 << 20);
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    const std::string text = output.text();
+    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address() + " did not take the data within 300 "
+                         "ms (",
+                  0),
+        0u)
+        << text;
+    EXPECT_NE(text.find(" of 33554432 bytes sent); it stopped reading\n"), std::string::npos) << text;
+    server.join();
+    close(held);
+}
+
+struct Answering {
+    std::string name;
+    std::function<std::string(const std::string& request, const std::string& stored)> answer;
+    std::string reason; // empty: delivery confirmed
+    friend void PrintTo(const Answering& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReadBack : public LineTest, public testing::WithParamInterface<Answering> {};
+
+// With verify on, a write counts only once the sign's answer to a read shows what was written.
+TEST_P(ReadBack, TheAnswerDecidesTheWrite)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    const Bytes frame = frames::text("CHECKED");
+    std::vector<std::string> requests;
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            const std::string request = readRequest(transmission);
+            if (request.empty())
+                return std::string();
+            requests.push_back(request);
+            return GetParam().answer(request, storedText(frame));
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), GetParam().reason.empty() ? static_cast<float>(frame.size()) : 0.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
+    sign.join();
+    EXPECT_EQ(requests.at(0), "BA") << "the frame's own label is read";
+    EXPECT_EQ(output.text(), GetParam().reason.empty() ? "" : "betabriteusb: " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, ReadBack,
+    testing::Values(Answering{"Confirmed", [](auto&, auto& stored) { return replyFrame(stored); }, ""},
+        Answering{"ConfirmedAfterNoise",
+            [](auto&, auto& stored) { return "\x15garbage\x04" + replyFrame("GZold") + replyFrame(stored); }, ""},
+        Answering{"NeverAnswers", [](auto&, auto&) { return std::string(); },
+            "the sign did not answer the read-back of text file A within 300 ms; delivery not confirmed"},
+        Answering{"AnswersAnotherRead", [](auto&, auto&) { return replyFrame("E$AAU0100FFFF"); },
+            "the sign did not answer the read-back of text file A within 300 ms; delivery not confirmed (it answered "
+            "a read of 'E$' instead)"},
+        Answering{"WrongText",
+            [](auto&, auto& stored) {
+                std::string wrong = stored;
+                wrong[12] = 'X';
+                return replyFrame(wrong);
+            },
+            "the sign's read-back of text file A differs from what was written: byte 13 reads back as 0x58 where 0x46 "
+            "was written"},
+        Answering{"Truncated", [](auto&, auto& stored) { return replyFrame(stored.substr(0, 14)); },
+            "the sign's read-back of text file A differs from what was written: it reads back 14 bytes where 20 were "
+            "written"},
+        Answering{"WrongChecksum", [](auto&, auto& stored) { return replyFrame(stored, false); },
+            "the sign's answer to the read-back of text file A has a wrong checksum"},
+        Answering{"Flood", [](auto&, auto&) { return "\x01" + std::string(200000, 'A'); },
+            "the sign's answer to the read-back of text file A runs past 70000 bytes without ending; delivery not "
+            "confirmed"}),
+    [](const auto& info) { return info.param.name; });
+
+// After a memory configuration the sign is deaf for a while: the read is asked again until it answers.
+TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "3000", 1);
+    int asked = 0;
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            if (readRequest(transmission) != "F$")
+                return std::string();
+            // Deaf to the first read; then the first file has whatever room was left (as real signs report it).
+            return ++asked == 1 ? std::string() : replyFrame("E$AAU7FF0FFFF");
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    const Bytes frame = frames::memoryConfiguration();
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+    sign.join();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(output.text(), "");
+}
+
+} // namespace
