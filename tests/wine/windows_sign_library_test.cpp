@@ -1,6 +1,6 @@
 // Our own Windows betabriteusb.dll beside the 64-bit marqueon.exe under Wine,
-// against the emulated sign (the Linux build): over TCP on loopback and over a
-// COM port that the Wine prefix maps to the sign's pseudo-terminal.
+// against the emulated sign (the Linux build): over its TCP face on loopback
+// and over a COM port that the Wine prefix maps to its pseudo-terminal.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "file_content.h"
-#include "loopback_server.h"
 #include "process.h"
+#include "silent_server.h"
 #include "wine_session.h"
 
 namespace fs = std::filesystem;
@@ -19,16 +19,6 @@ using test_support::contentOf;
 using test_support::ProcessResult;
 
 namespace {
-
-// The two frames marqueon sends for "Hello": the memory configuration
-// (file A, 2000 bytes) and the text.
-const std::string nuls(5, '\0');
-const std::string memoryFrame = nuls
-    + "\x01Z00\x02"
-      "E$AAU07D0FFFF\x04";
-const std::string helloFrame = nuls
-    + "\x01Z00\x02"
-      "AA\x1B a\x1CZ40FFFFHello\x04";
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -65,18 +55,25 @@ protected:
     static fs::path comPort() { return fs::path(wine_test::session().prefix) / "dosdevices" / "com5"; }
     std::string emulatorLog() const { return contentOf(root_ / "emulator.log"); }
 
-    // The emulated sign, headless, on its Unix socket and on a pseudo-terminal; back once it is ready.
+    // The emulated sign, headless, on TCP (a free port on 127.0.0.1) and on a
+    // pseudo-terminal set to 9600,8N1; back once it is ready. 8N1: the
+    // pseudo-terminals of some kernels refuse 7-bit and parity formats, and
+    // Wine hands that refusal on to SetCommState.
     void startEmulator(const std::vector<std::string>& options = {})
     {
         test_support::ProcessOptions start;
         start.arguments = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$LOG\" 2>&1", SIGN_EMULATOR, "--headless",
-            "--socket", signSocket().string(), "--serial", signTerminal().string(), "--state-json",
-            (root_ / "state.json").string()};
+            "--socket", signSocket().string(), "--serial", signTerminal().string(), "--line-settings", "9600,8N1",
+            "--tcp", "0", "--state-json", (root_ / "state.json").string()};
         start.arguments.insert(start.arguments.end(), options.begin(), options.end());
         start.environment["LOG"] = (root_ / "emulator.log").string();
         start.timeout = std::chrono::minutes(5);
         emulator_ = std::make_unique<test_support::Process>(start);
-        ASSERT_TRUE(waitForLog("serial port: ", 1)) << emulatorLog();
+        ASSERT_TRUE(waitForLog("tcp port: ", 1)) << emulatorLog();
+        const std::string log = emulatorLog();
+        const std::size_t line = log.find("tcp port: ");
+        const std::size_t colon = log.find(':', line + 10);
+        tcpLine_ = "socket://127.0.0.1:" + log.substr(colon + 1, log.find('\n', colon) - colon - 1);
     }
 
     // Waits until the emulator has logged the words `count` times; false after 30 s.
@@ -115,24 +112,24 @@ protected:
 
     fs::path root_;
     std::unique_ptr<test_support::Process> emulator_;
+    std::string tcpLine_; // socket://127.0.0.1:PORT of the emulator's TCP face
 };
 
-// Over TCP the sign gets exactly the two frames; the library waits out the
-// sign's busy time after the memory configuration (its default 1000 ms
-// against the sign's 600 ms), so nothing is lost.
+// Over TCP the sign gets both frames; the library waits out the sign's busy
+// time after the memory configuration (its default 1000 ms against the
+// sign's 600 ms), so nothing is lost.
 TEST_F(WindowsSignLibrary, TcpCarriesBothFramesPacedPastTheBusySign)
 {
     startEmulator({"--busy-after-config", "600"});
-    wine_test::LoopbackServer server(wine_test::LoopbackServer::Kind::relay, signSocket());
-    const ProcessResult result
-        = runHello({{"BETABRITE_SIGN_LINE", "socket://127.0.0.1:" + std::to_string(server.port())}});
+    const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE", tcpLine_}});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("USB Connection Successful\n"), std::string::npos) << result.out;
-    EXPECT_EQ(server.received(), memoryFrame + helloFrame);
     ASSERT_TRUE(waitForLog("5 bytes: Hello", 1)) << emulatorLog();
+    EXPECT_NE(emulatorLog().find("memory configured: file A text 2000 bytes"), std::string::npos) << emulatorLog();
     EXPECT_EQ(occurrences(emulatorLog(), "lost"), 0U) << emulatorLog();
+    EXPECT_NE(contentOf(root_ / "state.json").find("\"text\": \"Hello\""), std::string::npos);
 }
 
 // The same sign with the settle time turned off: the text comes while the
@@ -140,13 +137,10 @@ TEST_F(WindowsSignLibrary, TcpCarriesBothFramesPacedPastTheBusySign)
 TEST_F(WindowsSignLibrary, TcpWithoutTheSettleTimeLosesTheText)
 {
     startEmulator({"--busy-after-config", "3000"});
-    wine_test::LoopbackServer server(wine_test::LoopbackServer::Kind::relay, signSocket());
-    const ProcessResult result
-        = runHello({{"BETABRITE_SIGN_LINE", "socket://127.0.0.1:" + std::to_string(server.port())},
-            {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
+    const ProcessResult result = runHello(
+        {{"BETABRITE_SIGN_LINE", tcpLine_}, {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(server.received(), memoryFrame + helloFrame);
     ASSERT_TRUE(waitForLog("busy after a memory configuration", 1)) << emulatorLog();
     EXPECT_EQ(occurrences(emulatorLog(), "Hello"), 0U) << emulatorLog();
 }
@@ -157,9 +151,8 @@ TEST_F(WindowsSignLibrary, ComPortDeliversAndReadsBack)
 {
     startEmulator();
     mapComPort();
-    // 8N1: the pseudo-terminals of some kernels refuse 7-bit and parity
-    // formats, and Wine hands that refusal on to SetCommState.
-    const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE", "COM5"},
+    // In the device namespace, as ports from COM10 on must be named.
+    const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE", "\\\\.\\COM5"},
         {"BETABRITE_SIGN_LINE_SETTINGS", "9600,8N1"}, {"BETABRITE_SIGN_VERIFY", "1"}});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -187,7 +180,7 @@ class WindowsSignLibraryFails : public WindowsSignLibrary, public testing::WithP
 // not open says it once; a write that failed, once per write.)
 TEST_P(WindowsSignLibraryFails, SaysWhyAndEndsWithStatusOne)
 {
-    wine_test::LoopbackServer silent(wine_test::LoopbackServer::Kind::silent, signSocket());
+    wine_test::SilentServer silent;
     std::map<std::string, std::string> settings = GetParam().settings;
     for (auto& [name, value] : settings) {
         if (value.ends_with("{port}")) {

@@ -4,8 +4,10 @@
 #include "common/reason.h"
 #include "transports/windows/system_error.h"
 
-#include <mstcpip.h>
 #include <winsock2.h>
+
+// After winsock2.h, whose types they use.
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
