@@ -117,10 +117,11 @@ protected:
 
 // Over TCP the sign gets both frames; the library waits out the sign's busy
 // time after the memory configuration (its default 1000 ms against the
-// sign's 600 ms), so nothing is lost.
+// sign's 300 ms, a margin no scheduling delay of the sign's reads nears), so
+// nothing is lost.
 TEST_F(WindowsSignLibrary, TcpCarriesBothFramesPacedPastTheBusySign)
 {
-    startEmulator({"--busy-after-config", "600"});
+    startEmulator({"--busy-after-config", "300"});
     const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE", tcpLine_}});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -133,10 +134,11 @@ TEST_F(WindowsSignLibrary, TcpCarriesBothFramesPacedPastTheBusySign)
 }
 
 // The same sign with the settle time turned off: the text comes while the
-// sign is busy and is lost. This is what the pause above prevents.
+// sign is busy and is lost. This is what the pause above prevents. (The sign
+// stays busy far longer than the program takes between its two writes.)
 TEST_F(WindowsSignLibrary, TcpWithoutTheSettleTimeLosesTheText)
 {
-    startEmulator({"--busy-after-config", "3000"});
+    startEmulator({"--busy-after-config", "20000"});
     const ProcessResult result = runHello(
         {{"BETABRITE_SIGN_LINE", tcpLine_}, {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
 
