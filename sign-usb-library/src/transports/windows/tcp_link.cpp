@@ -67,28 +67,22 @@ int connectBefore(SOCKET socket, const addrinfo& address, Clock::time_point dead
     return result;
 }
 
-// Winsock is started for each link and stopped with it, so the library needs no set-up call.
-class Winsock {
-public:
-    Winsock() { started_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
-    ~Winsock()
-    {
-        if (started_)
-            WSACleanup();
-    }
-    Winsock(const Winsock&) = delete;
-    Winsock& operator=(const Winsock&) = delete;
-    bool started() const { return started_; }
-
-private:
-    WSADATA data_{};
-    bool started_ = false;
-};
+// Started once and left running until the process ends: a link still open
+// when the process ends is closed while Windows unloads this DLL, where
+// WSACleanup must not be called.
+bool winsockStarted()
+{
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
 
 class TcpLink final : public Link {
 public:
-    TcpLink(std::unique_ptr<Winsock> winsock, SOCKET socket, std::string name, unsigned timeoutMs)
-        : winsock_(std::move(winsock)), socket_(socket), name_(std::move(name)), timeoutMs_(timeoutMs)
+    TcpLink(SOCKET socket, std::string name, unsigned timeoutMs)
+        : socket_(socket), name_(std::move(name)), timeoutMs_(timeoutMs)
     {
     }
     ~TcpLink() override { closesocket(socket_); }
@@ -99,7 +93,6 @@ public:
     void discardInput() override;
 
 private:
-    std::unique_ptr<Winsock> winsock_;
     SOCKET socket_;
     std::string name_; // socket://HOST:PORT as shown in reason lines
     unsigned timeoutMs_;
@@ -222,8 +215,7 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
 {
     const LineAddress& line = *settings.line;
     const std::string& name = line.text;
-    auto winsock = std::make_unique<Winsock>();
-    if (!winsock->started()) {
+    if (!winsockStarted()) {
         tellReason("cannot start Windows Sockets for " + name);
         return nullptr;
     }
@@ -246,7 +238,7 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
         return nullptr;
     }
     keepAlive(socket);
-    return std::make_unique<TcpLink>(std::move(winsock), socket, name, settings.timeoutMs);
+    return std::make_unique<TcpLink>(socket, name, settings.timeoutMs);
 }
 
 } // namespace betabrite
