@@ -7,8 +7,8 @@
 //
 //   paired_benchmark [--markdown] [SUITE...]
 //       suites: headless windowed decode emulator-window report-idle
-//       (default: all); --markdown prints every figure as a row of one
-//       table, each row named by its suite's title.
+//       serial-line (default: all); --markdown prints every figure as a row
+//       of one table, each row named by its suite's title.
 // The window suites start their own Xvfb.
 
 #include <fcntl.h>
@@ -527,6 +527,58 @@ void reportIdle(int runs)
     printRow("CPU", median(ours), median(floor), "%core", "< 0.5%");
 }
 
+// Seconds a serial line needs for `bytes` at 9600 baud, 7E1: ten bits a character.
+double lineSeconds(std::size_t bytes) { return static_cast<double>(bytes) * 10.0 / 9600.0; }
+
+// A sign's answer to a read: 20 NULs, SOH, "000", STX, payload, ETX, four checksum digits, EOT.
+std::size_t replyBytes(std::size_t payload) { return 20 + 5 + payload + 6; }
+
+// The least time the two frames take to reach a sign on a 9600-baud 7E1 line and be read back
+// (verify on): every byte out and back at the line's speed, plus the library's pauses (the
+// settle time after the configuration, the gap before each later transmission), each pause
+// from the end of the transmission before it, as on a real line.
+double deliveryFloorSeconds(std::size_t messageLength)
+{
+    const std::size_t configuration = 24, configurationAnswer = replyBytes(13), read = 13;
+    const std::size_t text = 24 + messageLength, textAnswer = replyBytes(text - 11);
+    const double settle = 1.0, gap = 0.25;
+    return lineSeconds(configuration) + settle + lineSeconds(read) + std::max(gap, lineSeconds(configurationAnswer))
+        + lineSeconds(text) + gap + lineSeconds(read) + lineSeconds(textAnswer);
+}
+
+void serialLine(int runs)
+{
+    const fs::path folder = fs::temp_directory_path() / ("marqueon-bench-line-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path tty = folder / "ttySign";
+    const fs::path log = folder / "emulator.log";
+    const pid_t emulator = start(Command{{binary("sign-emulator").string(), "--headless", "--socket",
+                                             (folder / "sign.sock").string(), "--serial", tty.string()},
+        {}, log.string()});
+    for (auto deadline = Clock::now() + 10s; Clock::now() < deadline && !fs::exists(tty);)
+        std::this_thread::sleep_for(10ms);
+    Environment environment{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"LD_LIBRARY_PATH", SIGN_LIBRARY_FOLDER}, {"BETABRITE_SIGN_SOCKET", std::nullopt},
+        {"BETABRITE_SIGN_LINE", tty.string()}, {"BETABRITE_SIGN_VERIFY", "1"}, {"BETABRITE_SIGN_GAP_MS", std::nullopt},
+        {"BETABRITE_SIGN_SETTLE_MS", std::nullopt}, {"BETABRITE_SIGN_LINE_SETTINGS", std::nullopt}};
+    for (const std::size_t length : {std::size_t{5}, std::size_t{1000}}) {
+        std::vector<double> wall;
+        int failed = 0;
+        for (int i = 0; i < runs; ++i) {
+            const Measure m = runOnce(Command{{binary("marqueon").string(), std::string(length, 'M')}, environment});
+            failed += m.status != 0;
+            wall.push_back(m.wallSeconds * 1000);
+        }
+        std::printf("delivery over the emulated 9600-baud 7E1 serial line, verified by reading back, a %zu-character "
+                    "message, vs the line's physical floor (medians of %d runs%s)\n",
+            length, runs, failed ? ", SOME RUNS FAILED" : "");
+        printRow("wall, whole run", median(wall), deliveryFloorSeconds(length) * 1000, "ms", "<= 1.05x");
+    }
+    kill(emulator, SIGTERM);
+    finish(emulator, Clock::now());
+    fs::remove_all(folder);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -537,13 +589,14 @@ int main(int argc, char** argv)
         suites.erase(suites.begin());
     }
     if (suites.empty())
-        suites = {"headless", "windowed", "decode", "emulator-window", "report-idle"};
+        suites = {"headless", "windowed", "decode", "emulator-window", "report-idle", "serial-line"};
     const std::map<std::string, std::function<void()>> known{
         {"headless", [] { headless(21); }},
         {"windowed", [] { windowed(21); }},
         {"decode", [] { decode(5); }},
         {"emulator-window", [] { emulatorWindow(3); }},
         {"report-idle", [] { reportIdle(3); }},
+        {"serial-line", [] { serialLine(5); }},
     };
     for (const auto& suite : suites) {
         const auto found = known.find(suite);

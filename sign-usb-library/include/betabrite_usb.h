@@ -1,5 +1,12 @@
 // The three entry points of the sign's USB library, as the program loads them.
 // Usable from C and C++; link with -lbetabriteusb (pkg-config betabriteusb).
+//
+// Where the sign is comes from the environment: the sign on USB by default;
+// BETABRITE_SIGN_SOCKET=PATH for the emulated sign; BETABRITE_SIGN_LINE for a sign
+// on a serial line (/dev/ttyUSB0, opened exclusively and raw at
+// BETABRITE_SIGN_LINE_SETTINGS, default 9600,7E1) or behind a serial device server
+// (socket://HOST:PORT raw, or rfc2217://HOST:PORT with the line set over Telnet). There a sign answers reads, and BETABRITE_SIGN_VERIFY=1 makes
+// each write count only once the sign reads back what was written.
 #pragma once
 
 #ifdef __cplusplus
@@ -29,8 +36,10 @@ extern "C" {
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Open(void);
 
 // The frame's length, as a float, when the sign took the whole frame; 0.0 when it did not
-// (nothing open, nothing to send, or only part of it went out). Waits first, when the
-// previous write ended too recently for the sign (BETABRITE_SIGN_GAP_MS, _SETTLE_MS).
+// (nothing open, nothing to send, only part of it went out, a 7-bit line cannot carry one
+// of its bytes, or, with verify on, the sign did not read back what was written). Waits
+// first, when the previous write ended too recently for the sign (BETABRITE_SIGN_GAP_MS,
+// _SETTLE_MS); one line on standard error says why a write failed.
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, int32_t length);
 
 // 1.0 when an open link was closed, 0.0 when there was nothing to close.

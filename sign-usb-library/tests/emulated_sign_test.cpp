@@ -265,16 +265,19 @@ INSTANTIATE_TEST_SUITE_P(Pauses, BusySign,
         Delivery{"Defaults", {}, true}),
     [](const auto& info) { return info.param.name; });
 
+enum class Face { serial, network, emulatorSocket };
+
 struct LineRun {
     std::string name;
-    bool network; // socket://, else the serial port
+    Face face;
     bool verify;
     friend void PrintTo(const LineRun& c, std::ostream* out) { *out << c.name; }
 };
 
 class SignOnALine : public EmulatedSign, public testing::WithParamInterface<LineRun> {};
 
-// marqueon -> library -> serial pseudo-terminal or TCP -> emulated sign, with the library's own pauses.
+// marqueon -> library -> serial pseudo-terminal, TCP or the emulator's own socket -> emulated sign,
+// with the library's own pauses.
 TEST_P(SignOnALine, TheMessageArrivesThroughTheRealProgram)
 {
     const std::string tty = (folder_ / "ttySign").string();
@@ -282,11 +285,13 @@ TEST_P(SignOnALine, TheMessageArrivesThroughTheRealProgram)
     const std::string log = emulatorLog();
     const auto port = log.find("tcp port: 127.0.0.1:");
     ASSERT_NE(port, std::string::npos) << log;
-    const std::string line = GetParam().network
+    const std::string line = GetParam().face == Face::network
         ? "socket://127.0.0.1:" + log.substr(port + 20, log.find('\n', port) - port - 20)
         : tty;
-    unsetenv("BETABRITE_SIGN_SOCKET");
-    setenv("BETABRITE_SIGN_LINE", line.c_str(), 1);
+    if (GetParam().face != Face::emulatorSocket) {
+        unsetenv("BETABRITE_SIGN_SOCKET");
+        setenv("BETABRITE_SIGN_LINE", line.c_str(), 1);
+    }
     setenv("BETABRITE_SIGN_VERIFY", GetParam().verify ? "1" : "0", 1);
 
     std::string output;
@@ -300,8 +305,9 @@ TEST_P(SignOnALine, TheMessageArrivesThroughTheRealProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SignOnALine,
-    testing::Values(LineRun{"Serial", false, false}, LineRun{"SerialVerified", false, true},
-        LineRun{"Network", true, false}, LineRun{"NetworkVerified", true, true}),
+    testing::Values(LineRun{"Serial", Face::serial, false}, LineRun{"SerialVerified", Face::serial, true},
+        LineRun{"Network", Face::network, false}, LineRun{"NetworkVerified", Face::network, true},
+        LineRun{"EmulatorSocketVerified", Face::emulatorSocket, true}),
     [](const auto& info) { return info.param.name; });
 
 // A sign (or serial server) that takes every byte and never answers a read: with verify on,
@@ -318,12 +324,13 @@ TEST_F(EmulatedSign, ASignThatNeverAnswersFailsTheRunWhenVerified)
 
     std::string output;
     EXPECT_EQ(runMarqueon({"UNHEARD"}, output), 1) << output;
-    EXPECT_EQ(occurrences(output, "betabriteusb: the sign did not answer the read-back of the memory configuration "
-                                  "within 500 ms; delivery not confirmed\n"),
+    EXPECT_EQ(occurrences(output,
+                  "betabriteusb: the sign did not answer the read-back of the memory configuration "
+                  "within 500 ms; delivery not confirmed\n"),
         1u)
         << output;
-    EXPECT_EQ(occurrences(output, "betabriteusb: the sign did not answer the read-back of text file A within 500 ms"),
-        1u)
+    EXPECT_EQ(
+        occurrences(output, "betabriteusb: the sign did not answer the read-back of text file A within 500 ms"), 1u)
         << output;
     silent.join();
     EXPECT_NE(received.find("UNHEARD"), std::string::npos);

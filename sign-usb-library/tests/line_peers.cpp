@@ -60,7 +60,7 @@ std::string PseudoTerminal::read(std::size_t count)
     return got;
 }
 
-TcpPeer::TcpPeer(Serve serve)
+TcpPeer::TcpPeer(const Serve& serve)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -168,5 +168,104 @@ std::string answerTransmissions(int fd, const std::function<std::string(const st
             if (!writeAll(fd, reply))
                 return all;
         }
+    }
+}
+
+namespace {
+
+constexpr unsigned char iac = 255, dont = 254, doOption = 253, will = 251, sb = 250, se = 240;
+
+std::string bytesOf(std::initializer_list<unsigned char> bytes)
+{
+    std::string out;
+    for (const unsigned char byte : bytes)
+        out.push_back(static_cast<char>(byte));
+    return out;
+}
+
+std::string escaped(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        out.push_back(c);
+        if (static_cast<unsigned char>(c) == iac)
+            out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void ComPortServer::serve(int connection)
+{
+    // A client must decline what it does not know: the server asks for a terminal type first.
+    if (negotiates && !writeAll(connection, bytesOf({iac, doOption, 24})))
+        return;
+    std::string pending; // data not yet ended by EOT
+    std::string in;
+    for (;;) {
+        pollfd waiting{connection, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&waiting, 1, 10000) <= 0)
+            return;
+        const ssize_t n = ::read(connection, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        in.append(buffer, static_cast<std::size_t>(n));
+        std::string out;
+        std::size_t at = 0;
+        while (at < in.size()) {
+            const auto byte = static_cast<unsigned char>(in[at]);
+            if (byte != iac) {
+                data.push_back(in[at]);
+                pending.push_back(in[at++]);
+                continue;
+            }
+            if (at + 1 >= in.size())
+                break;
+            const auto verb = static_cast<unsigned char>(in[at + 1]);
+            if (verb == iac) {
+                data.push_back(in[at]);
+                pending.push_back(in[at]);
+                at += 2;
+            } else if (verb >= will) {
+                if (at + 2 >= in.size())
+                    break;
+                const auto option = static_cast<unsigned char>(in[at + 2]);
+                if (option == 24)
+                    clientReplies += bytesOf({verb, option});
+                const bool agree = option != 44 || acceptsComPort;
+                if (negotiates && verb == will)
+                    out += bytesOf({iac, agree ? doOption : dont, option});
+                if (negotiates && verb == doOption)
+                    out += bytesOf({iac, will, option});
+                at += 3;
+            } else if (verb == sb) {
+                const auto end = in.find(bytesOf({iac, se}), at);
+                if (end == std::string::npos)
+                    break;
+                const std::string body = in.substr(at + 2, end - at - 2); // 44, command, value
+                const auto command = static_cast<unsigned char>(body.at(1));
+                if (command >= 1 && command <= 4)
+                    settings[command] = body.substr(2);
+                std::string value = body.substr(2);
+                if (!takesSettings && command == 1)
+                    value = std::string("\0\0\x12\xC0", 4); // 4800
+                if (negotiates)
+                    out += bytesOf({iac, sb, 44, static_cast<unsigned char>(command + 100)}) + value
+                        + bytesOf({iac, se});
+                at = end + 2;
+            } else {
+                at += 2;
+            }
+        }
+        in.erase(0, at);
+        for (auto end = pending.find('\x04'); end != std::string::npos; end = pending.find('\x04')) {
+            if (answer)
+                out += escaped(answer(pending.substr(0, end + 1)));
+            pending.erase(0, end + 1);
+        }
+        if (!out.empty() && !writeAll(connection, out))
+            return;
     }
 }

@@ -34,7 +34,7 @@ private:
 class TcpPeer {
 public:
     using Serve = std::function<void(int connection)>;
-    explicit TcpPeer(Serve serve);
+    explicit TcpPeer(const Serve& serve);
     ~TcpPeer();
     TcpPeer(const TcpPeer&) = delete;
     TcpPeer& operator=(const TcpPeer&) = delete;
@@ -59,3 +59,21 @@ std::string answerTransmissions(int fd, const std::function<std::string(const st
 
 // The payload of a read request ("BA", "F$"), or empty when the transmission is not a read.
 std::string readRequest(const std::string& transmission);
+
+// A serial device server speaking Telnet with COM-port control (RFC 2217), as far as a test needs.
+struct ComPortServer {
+    // How it answers: agrees to COM-port control (else DONT), echoes each setting (else answers
+    // speed 4800), and says anything at all (else stays silent like a raw TCP server).
+    bool acceptsComPort = true;
+    bool takesSettings = true;
+    bool negotiates = true;
+    // What it saw: each setting's command and value, the client's other negotiation replies,
+    // and the data with Telnet taken out.
+    std::string settings[5];
+    std::string clientReplies;
+    std::string data;
+    // Answers the sign would give to each read in the data, escaped.
+    std::function<std::string(const std::string&)> answer;
+
+    void serve(int connection);
+};

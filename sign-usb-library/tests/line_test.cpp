@@ -17,7 +17,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,9 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
             "BETABRITE_SIGN_LINE='socket://:10001': the host is missing (HOST:PORT, e.g. 192.168.1.50:10001)"},
         BadSetting{"BareIpv6", {{"BETABRITE_SIGN_LINE", "socket://::1:10001"}},
             "BETABRITE_SIGN_LINE='socket://::1:10001': an IPv6 address goes in brackets, e.g. [::1]:10001"},
-        BadSetting{"Rfc2217", {{"BETABRITE_SIGN_LINE", "rfc2217://sign:2217"}},
-            "BETABRITE_SIGN_LINE='rfc2217://sign:2217': rfc2217:// is not supported; set the serial server's port to "
-            "raw TCP with the sign's line settings and use socket://sign:PORT"},
         BadSetting{"BadBaud", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_LINE_SETTINGS", "9601,7E1"}},
             settingsRule + "9601,7E1'"},
         BadSetting{"FastBaud", {{"BETABRITE_SIGN_LINE_SETTINGS", "115200,8N1"}}, settingsRule + "115200,8N1'"},
@@ -247,6 +247,42 @@ TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
     waitpid(other, nullptr, 0);
 }
 
+// minicom, cu and picocom leave a UUCP lock file naming their process; a live one keeps us out.
+TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const std::string name = line.devicePath().substr(line.devicePath().find_last_of('/') + 1);
+    const std::string lockPath = "/var/lock/LCK.." + name;
+    const int fd = open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        GTEST_SKIP() << "cannot make " << lockPath << ": " << std::strerror(errno);
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(other));
+    const bool written = write(fd, text, 11) == 11;
+    close(fd);
+
+    StderrCapture output;
+    const float opened = library_.open();
+    const std::string reason = output.text();
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    // The lock's process has ended: the file is stale and no longer keeps anyone out.
+    const float openedAfter = written ? library_.open() : 0.0f;
+    unlink(lockPath.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(opened, 0.0f);
+    EXPECT_EQ(reason,
+        "betabriteusb: the serial line " + line.path() + " is in use: process " + std::to_string(other)
+            + " holds it (lock file " + lockPath + ")\n");
+    EXPECT_EQ(openedAfter, 1.0f);
+}
+
 // The device may not be opened by us: the line names it, its group and the way in. Run in a
 // helper that has given up root's power to open any file, as an ordinary user would meet it.
 TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
@@ -271,8 +307,8 @@ TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
     EXPECT_EQ(text,
-        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group "
-            + group + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group " + group
+            + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
 }
 
 TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
@@ -285,8 +321,8 @@ TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
     ASSERT_EQ(library_.open(), 1.0f);
     EXPECT_EQ(library_.write(frame), 0.0f);
     const std::string text = output.text();
-    EXPECT_EQ(text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0),
-        0u)
+    EXPECT_EQ(
+        text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0), 0u)
         << text;
     EXPECT_NE(text.find(" of 1048576 bytes sent)\n"), std::string::npos) << text;
 }
@@ -347,8 +383,9 @@ TEST_F(LineTest, AServerThatStopsReadingIsCaughtByTheWriteTimeout)
     ASSERT_EQ(library_.open(), 1.0f);
     EXPECT_EQ(library_.write(frame), 0.0f);
     const std::string text = output.text();
-    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address() + " did not take the data within 300 "
-                         "ms (",
+    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address()
+                      + " did not take the data within 300 "
+                        "ms (",
                   0),
         0u)
         << text;
@@ -446,5 +483,74 @@ TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(output.text(), "");
 }
+
+// rfc2217://: the library sets the server's line over Telnet, then sends the frames with
+// every 0xFF doubled and takes the sign's answers out of the Telnet stream.
+TEST_F(LineTest, ComPortControlSetsTheLineAndCarriesEveryByte)
+{
+    ComPortServer telnet;
+    const Bytes frame = frames::text("ALL \xFF BYTES");
+    telnet.answer = [&](const std::string& transmission) {
+        return readRequest(transmission) == "BA" ? replyFrame(storedText(frame)) : std::string();
+    };
+    TcpPeer server([&](int connection) { telnet.serve(connection); });
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    setenv("BETABRITE_SIGN_LINE_SETTINGS", "19200,8N2", 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size())) << "read back through the Telnet stream";
+    EXPECT_EQ(library_.close(), 1.0f);
+    server.join();
+    EXPECT_EQ(output.text(), "");
+    EXPECT_EQ(telnet.settings[1], std::string("\0\0\x4B\0", 4)) << "speed 19200";
+    EXPECT_EQ(telnet.settings[2], "\x08") << "data size";
+    EXPECT_EQ(telnet.settings[3], "\x01") << "parity none";
+    EXPECT_EQ(telnet.settings[4], "\x02") << "two stop bits";
+    EXPECT_EQ(telnet.clientReplies, "\xFC\x18") << "WONT TERMINAL-TYPE";
+    EXPECT_EQ(telnet.data.substr(0, frame.size()), asText(frame));
+    EXPECT_EQ(telnet.data.substr(frame.size(), 12),
+        std::string("\0\0\0\0\0\x01Z00\x02"
+                    "BA",
+            12));
+}
+
+struct ComPortRefusal {
+    std::string name;
+    bool acceptsComPort;
+    bool takesSettings;
+    bool negotiates;
+    std::string reason; // after "the serial server at ADDRESS "
+    friend void PrintTo(const ComPortRefusal& c, std::ostream* out) { *out << c.name; }
+};
+
+class ComPortRefused : public LineTest, public testing::WithParamInterface<ComPortRefusal> {};
+
+TEST_P(ComPortRefused, OpenGivesZeroAndSaysWhy)
+{
+    ComPortServer telnet;
+    telnet.acceptsComPort = GetParam().acceptsComPort;
+    telnet.takesSettings = GetParam().takesSettings;
+    telnet.negotiates = GetParam().negotiates;
+    TcpPeer server([&](int connection) { telnet.serve(connection); });
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(output.text(), "betabriteusb: the serial server at " + address + " " + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc2217, ComPortRefused,
+    testing::Values(
+        ComPortRefusal{"NoComPortControl", false, true, true,
+            "does not take COM-port control (RFC 2217); set its line there and use socket://127.0.0.1:PORT"},
+        ComPortRefusal{
+            "AnotherSpeed", true, false, true, "did not take the line settings 9600,7E1: it answered another speed"},
+        ComPortRefusal{"RawServer", true, true, false,
+            "did not confirm the line settings 9600,7E1 within 300 ms (does it speak RFC 2217? else use socket://)"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -17,8 +17,8 @@ std::optional<LineSettings> sevenBitLine(const Settings& settings)
 {
     if (!settings.line || settings.lineSettings.dataBits != 7)
         return std::nullopt;
-    // A TCP server's line is whatever it was set to; only a setting given says it is 7-bit.
-    if (settings.line->kind != LineAddress::Kind::device && !settings.lineSettingsGiven)
+    // A raw TCP server's line is whatever it was set to there; only a setting given says it is 7-bit.
+    if (settings.line->kind == LineAddress::Kind::socket && !settings.lineSettingsGiven)
         return std::nullopt;
     return settings.lineSettings;
 }

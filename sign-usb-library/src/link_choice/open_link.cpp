@@ -1,6 +1,6 @@
 #include "link_choice/open_link.h"
 
-#include "common/reason.h"
+#include "transports/rfc2217_link.h"
 #include "transports/serial_line_link.h"
 #include "transports/tcp_link.h"
 #include "transports/unix_socket_link.h"
@@ -10,15 +10,6 @@ namespace betabrite {
 namespace {
 
 bool lineIs(const Settings& settings, LineAddress::Kind kind) { return settings.line && settings.line->kind == kind; }
-
-// Telnet COM-port control is not built: a server in raw TCP mode does the same job.
-std::unique_ptr<Link> refuseRfc2217(const Settings& settings)
-{
-    tellReason("BETABRITE_SIGN_LINE='" + settings.line->text
-        + "': rfc2217:// is not supported; set the serial server's port to raw TCP with the sign's line settings "
-          "and use socket://" + settings.line->host + ":PORT");
-    return nullptr;
-}
 
 struct Transport {
     bool (*isChosen)(const Settings& settings);
@@ -32,7 +23,7 @@ const Transport transports[] = {
     // BETABRITE_SIGN_LINE: a sign on a serial line, or behind a serial server on the network.
     {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::device); }, openSerialLine},
     {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::socket); }, connectTcp},
-    {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::rfc2217); }, refuseRfc2217},
+    {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::rfc2217); }, connectRfc2217},
     // Otherwise the sign on the USB bus.
     {[](const Settings&) { return true; }, openUsbSign},
 };
