@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "file_content.h"
+#include "line_peers.h"
 #include "process.h"
 #include "silent_server.h"
 #include "wine_session.h"
@@ -165,6 +166,35 @@ TEST_F(WindowsSignLibrary, ComPortDeliversAndReadsBack)
     EXPECT_NE(log.find("read of memory configuration answered"), std::string::npos) << log;
     EXPECT_NE(log.find("5 bytes: Hello"), std::string::npos) << log;
     EXPECT_NE(contentOf(root_ / "state.json").find("\"text\": \"Hello\""), std::string::npos);
+}
+
+// Behind a serial server that takes the line's settings over Telnet
+// (rfc2217://): the settings reach it, and both frames come out of the Telnet
+// stream unchanged.
+TEST_F(WindowsSignLibrary, Rfc2217SetsTheLineAndCarriesBothFrames)
+{
+    ComPortServer telnet;
+    TcpPeer server([&telnet](int connection) { telnet.serve(connection); });
+    const ProcessResult result
+        = runHello({{"BETABRITE_SIGN_LINE", "rfc2217://127.0.0.1:" + std::to_string(server.port())},
+            {"BETABRITE_SIGN_LINE_SETTINGS", "19200,8N2"}, {"BETABRITE_SIGN_GAP_MS", "0"},
+            {"BETABRITE_SIGN_SETTLE_MS", "0"}});
+    server.join();
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(telnet.settings[1], std::string("\0\0\x4B\0", 4)) << "speed 19200";
+    EXPECT_EQ(telnet.settings[2], "\x08") << "data size";
+    EXPECT_EQ(telnet.settings[3], "\x01") << "parity none";
+    EXPECT_EQ(telnet.settings[4], "\x02") << "two stop bits";
+    const std::string nuls(5, '\0');
+    EXPECT_EQ(telnet.data,
+        nuls
+            + "\x01Z00\x02"
+              "E$AAU07D0FFFF\x04"
+            + nuls
+            + "\x01Z00\x02"
+              "AA\x1B a\x1CZ40FFFFHello\x04");
 }
 
 struct FailedLine {
