@@ -5,8 +5,8 @@
 // BETABRITE_SIGN_SOCKET=PATH for the emulated sign; BETABRITE_SIGN_LINE for a sign
 // on a serial line (/dev/ttyUSB0, opened exclusively and raw at
 // BETABRITE_SIGN_LINE_SETTINGS, default 9600,7E1) or behind a serial device server
-// (socket://HOST:PORT raw, or rfc2217://HOST:PORT with the line set over Telnet). There a sign answers reads, and BETABRITE_SIGN_VERIFY=1 makes
-// each write count only once the sign reads back what was written.
+// (socket://HOST:PORT raw, or rfc2217://HOST:PORT with the line set over Telnet). There a sign answers reads, and
+// BETABRITE_SIGN_VERIFY=1 makes each write count only once the sign reads back what was written.
 #pragma once
 
 #ifdef __cplusplus

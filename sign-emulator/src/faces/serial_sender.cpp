@@ -30,10 +30,7 @@ SerialSender::SerialSender(SignMemory& memory, BusySign& busy, unsigned ownAddre
     reported_ = {line_.baud, line_.stopBits};
 }
 
-bool SerialSender::open(const std::string& linkPath, std::string& error)
-{
-    return face_.open(linkPath, line_, error);
-}
+bool SerialSender::open(const std::string& linkPath, std::string& error) { return face_.open(linkPath, line_, error); }
 
 std::size_t SerialSender::allowance() const
 {

@@ -96,8 +96,8 @@ bool TcpListener::listenOn(const TcpAddress& address, std::string& error)
     const int on = 1;
     if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::bind(fd_, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd_, 8) != 0) {
-        error = "cannot listen on " + address.host + ":" + std::to_string(address.port) + " (--tcp): "
-            + std::strerror(errno);
+        error = "cannot listen on " + address.host + ":" + std::to_string(address.port)
+            + " (--tcp): " + std::strerror(errno);
         ::freeaddrinfo(found);
         return false;
     }

@@ -117,10 +117,9 @@ bool takeValue(Options& options, const std::string& name, const std::string& val
 
 bool takesValue(const std::string& name)
 {
-    static const char* const names[]
-        = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot", "--address", "--strip-frames",
-            "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout", "--memory-pool", "--line-settings",
-            "--tcp"};
+    static const char* const names[] = {"--socket", "--serial", "--snapshot-strip", "--state-json", "--snapshot",
+        "--address", "--strip-frames", "--strip-step", "--exit-after", "--busy-after-config", "--packet-timeout",
+        "--memory-pool", "--line-settings", "--tcp"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 

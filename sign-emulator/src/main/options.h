@@ -15,8 +15,8 @@ struct Options {
     std::string socketPath; // empty: the default place
     unsigned address = 0;   // this sign's address, 00..FF
     bool headless = false;
-    std::string serialPath; // link to a pseudo-terminal made there; empty: none
-    SerialLine serialLine;  // --line-settings, --no-line-pacing: how the serial face's line is set
+    std::string serialPath;        // link to a pseudo-terminal made there; empty: none
+    SerialLine serialLine;         // --line-settings, --no-line-pacing: how the serial face's line is set
     std::optional<TcpAddress> tcp; // --tcp: also listen there, as a serial device server would
     OutputFiles outputs;
     unsigned long exitAfter = 0;          // 0: run until a signal

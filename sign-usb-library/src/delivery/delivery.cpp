@@ -93,7 +93,8 @@ bool Delivery::confirmed(const ReadBack& readBack)
     while (Link::Clock::now() < deadline) {
         if (!ask(readBack))
             return false;
-        const auto askAgain = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
+        const auto askAgain
+            = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
         while (Link::Clock::now() < askAgain) {
             std::string heard;
             const auto result = link_->readSome(heard, askAgain);

@@ -70,8 +70,8 @@ std::string tableDifference(const std::string& written, const std::string& answe
         if (at == 0)
             mine.replace(3, 4, theirs.substr(3, 4));
         if (mine != theirs) {
-            return "file " + escapeBytes(theirs.substr(0, 1)) + " reads back as '" + escapeBytes(theirs)
-                + "' where '" + escapeBytes(wanted.substr(at, entrySize)) + "' was configured";
+            return "file " + escapeBytes(theirs.substr(0, 1)) + " reads back as '" + escapeBytes(theirs) + "' where '"
+                + escapeBytes(wanted.substr(at, entrySize)) + "' was configured";
         }
     }
     return "";
@@ -90,8 +90,8 @@ std::vector<ReadBack> readBacksFor(const FramePackets& frame)
                 requestFor(frame, text ? 'B' : 'H', label), packet.command + label, packet.command + packet.body,
                 false});
         } else if (packet.command == 'E' && packet.body.starts_with('$')) {
-            reads.push_back(ReadBack{"the memory configuration", requestFor(frame, 'F', "$"), "E$",
-                "E" + packet.body, true});
+            reads.push_back(
+                ReadBack{"the memory configuration", requestFor(frame, 'F', "$"), "E$", "E" + packet.body, true});
         }
     }
     return reads;

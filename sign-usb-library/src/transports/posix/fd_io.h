@@ -19,8 +19,8 @@ struct WriteOutcome {
 };
 
 // Sends all the bytes (MSG_NOSIGNAL on sockets), waiting for room until the deadline.
-WriteOutcome writeBefore(int fd, bool isSocket, const unsigned char* bytes, std::size_t length,
-    Link::Clock::time_point deadline);
+WriteOutcome writeBefore(
+    int fd, bool isSocket, const unsigned char* bytes, std::size_t length, Link::Clock::time_point deadline);
 
 struct ReadOutcome {
     enum class Kind { data, nothing, closed, failed };

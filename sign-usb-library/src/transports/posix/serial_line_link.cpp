@@ -107,8 +107,8 @@ std::size_t SerialLineLink::write(const unsigned char* bytes, std::size_t length
     case WriteOutcome::Kind::done:
         return drained(deadline, length) ? length : 0;
     case WriteOutcome::Kind::timedOut:
-        tellReason("the serial line " + path_ + " did not take the data within " + std::to_string(timeoutMs_)
-            + " ms " + sent);
+        tellReason(
+            "the serial line " + path_ + " did not take the data within " + std::to_string(timeoutMs_) + " ms " + sent);
         break;
     case WriteOutcome::Kind::hungUp:
         tellReason(lost(sent));
@@ -138,8 +138,7 @@ bool SerialLineLink::drained(Clock::time_point deadline, std::size_t length)
             break;
         if (Clock::now() >= deadline) {
             tellReason("the serial line " + path_ + " did not finish sending within " + std::to_string(timeoutMs_)
-                + " ms (" + std::to_string(queued) + " of " + std::to_string(length)
-                + " bytes still queued, dropped)");
+                + " ms (" + std::to_string(queued) + " of " + std::to_string(length) + " bytes still queued, dropped)");
             tcflush(fd_, TCOFLUSH);
             return false;
         }
