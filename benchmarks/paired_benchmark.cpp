@@ -7,8 +7,8 @@
 //
 //   paired_benchmark [--markdown] [SUITE...]
 //       suites: headless windowed decode emulator-window terminal-face
-//       report-idle serial-line (default: all); --markdown prints every figure as a row of one
-//       table, each row named by its suite's title.
+//       report-idle serial-line (default: all); --markdown prints every
+//       figure as a row of one table, each row named by its suite's title.
 // The window suites start their own Xvfb.
 
 #include <fcntl.h>

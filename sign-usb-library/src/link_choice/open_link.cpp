@@ -4,7 +4,7 @@
 #include "transports/serial_line_link.h"
 #include "transports/tcp_link.h"
 #include "transports/unix_socket_link.h"
-#include "transports/usb/usb_link.h"
+#include "transports/usb_sign.h"
 
 namespace betabrite {
 namespace {
@@ -25,7 +25,7 @@ const Transport transports[] = {
     {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::socket); }, connectTcp},
     {[](const Settings& settings) { return lineIs(settings, LineAddress::Kind::rfc2217); }, connectRfc2217},
     // Otherwise the sign on the USB bus.
-    {[](const Settings&) { return true; }, UsbLink::openSign},
+    {[](const Settings&) { return true; }, openUsbSign},
 };
 
 } // namespace

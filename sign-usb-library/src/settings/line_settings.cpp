@@ -1,6 +1,7 @@
 #include "settings/line_settings.h"
 
 #include "common/reason.h"
+#include "settings/serial_device_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -106,14 +107,13 @@ std::optional<LineAddress> parseLineAddress(const std::string& text, std::string
     address.text = escapeBytes(text);
     const std::string_view view(text);
     const std::string prefix = "BETABRITE_SIGN_LINE='" + address.text + "': ";
-    if (view.starts_with('/')) {
+    if (isSerialDeviceName(text)) {
         address.path = text;
         return address;
     }
     const auto scheme = view.find("://");
     if (scheme == std::string_view::npos) {
-        // The program works in its own folder, so a relative path would point somewhere else.
-        error = prefix + "give a device's absolute path (/dev/ttyUSB0), socket://HOST:PORT or rfc2217://HOST:PORT";
+        error = prefix + "give " + std::string(serialDeviceHint()) + ", socket://HOST:PORT or rfc2217://HOST:PORT";
         return std::nullopt;
     }
     const std::string_view name = view.substr(0, scheme);
@@ -122,7 +122,8 @@ std::optional<LineAddress> parseLineAddress(const std::string& text, std::string
     } else if (name == "rfc2217") {
         address.kind = LineAddress::Kind::rfc2217;
     } else {
-        error = prefix + "unknown scheme '" + escapeBytes(name) + "://' (known: socket://, rfc2217://, or a /dev path)";
+        error = prefix + "unknown scheme '" + escapeBytes(name) + "://' (known: socket://, rfc2217://, or "
+            + std::string(serialDeviceKind()) + ")";
         return std::nullopt;
     }
     std::string why;
