@@ -139,7 +139,7 @@ const std::vector<OptionSpec>& optionTable()
             [](Options& o, const S& v, S& e) { return takeCount(o.packetTimeoutMs, v, 0, 60000, "--packet-timeout takes milliseconds from 0 to 60000", e); }},
         {"memory-pool", 0, "BYTES", "the memory the files and pictures share, reported to reads (default 30720, 1024 to 65535)",
             [](Options& o, const S& v, S& e) { return takeCount(o.memoryPoolBytes, v, 1024, 65535, "--memory-pool takes bytes from 1024 to 65535", e); }},
-        {"model", 0, "MODEL", "the sign's model, for its characters above 0x7F and its character sets: prism (default), 1036 or classic",
+        {"model", 0, "NAME", "the sign's model, for its characters above 0x7F and its character sets: prism (default), 1036 or classic",
             takeModel},
         {"print-env", 0, nullptr, "print the shell line that exports BETABRITE_SIGN_SOCKET for the socket it would listen on (for eval), and exit",
             [](Options& o, const S&, S&) { return setFlag(o.printEnv); }, false},

@@ -25,7 +25,7 @@ struct Options {
     unsigned long packetTimeoutMs = 1000; // a longer pause inside a frame drops it; 0: never
     unsigned long memoryPoolBytes = defaultPoolBytes;
     SignModel model = defaultModel; // its characters above 0x7F and its character sets
-    bool printEnv = false; // print the shell line exporting the socket's path, and end
+    bool printEnv = false;          // print the shell line exporting the socket's path, and end
     bool help = false;
     bool version = false;
 };
