@@ -42,6 +42,11 @@ void WindowReportConsole::writeLine(const ByteString& line)
 
 void WindowReportConsole::continueOnTerminal()
 {
+    // Once on, the worker may be reading the character set: it is set once,
+    // before the flag that lets the worker read it.
+    if (continueOnTerminal_.load()) {
+        return;
+    }
     terminalCharset_ = platform::localeIsUtf8() ? TerminalCharset::utf8 : TerminalCharset::ascii;
     continueOnTerminal_.store(true);
 }
