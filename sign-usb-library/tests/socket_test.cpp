@@ -175,6 +175,23 @@ TEST_F(SocketTest, AnEmulatorThatHangsUpCannotKillTheProgram)
     EXPECT_NE(output.text().find("stopped taking data"), std::string::npos) << output.text();
 }
 
+// A peer that stops reading takes part of a large frame into its buffers;
+// part of a frame is no frame, so the write must not count as sent.
+TEST_F(SocketTest, AFrameTheEmulatorTakesOnlyPartOfIsNotSent)
+{
+    const int listener = listenAt(path_); // never accepts, never reads
+    ASSERT_GE(listener, 0);
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
+    ASSERT_EQ(library_.open(), 1.0f);
+    unsetenv("BETABRITE_SIGN_TIMEOUT_MS");
+
+    StderrCapture output;
+    EXPECT_EQ(library_.write(frames::textOfLength(4 << 20)), 0.0f);
+    EXPECT_NE(output.text().find("did not take the data within 300 ms"), std::string::npos) << output.text();
+    library_.close();
+    close(listener);
+}
+
 TEST_F(SocketTest, AListenerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)
