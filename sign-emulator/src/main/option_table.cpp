@@ -99,10 +99,10 @@ bool setFlag(bool& field)
 } // namespace
 
 // clang-format off
-const std::vector<OptionSpec>& optionTable()
+const std::vector<OptionEntry>& optionTable()
 {
     using S = std::string;
-    static const std::vector<OptionSpec> table = {
+    static const std::vector<OptionEntry> table = {
         {"socket", 0, "PATH", "socket to listen on (default $XDG_RUNTIME_DIR/sign-emulator.sock, or /tmp/sign-emulator-<uid>/sign-emulator.sock)",
             [](Options& o, const S& v, S& e) { return takePath(o.socketPath, "--socket", v, "path", e); }},
         {"address", 0, "HH", "this sign's address, two hex digits (default 00)", takeAddress},

@@ -9,7 +9,7 @@ namespace signemu {
 
 // One command-line option: what getopt_long matches, what --help prints and
 // what checks and stores its value. Every option is one entry of the table.
-struct OptionSpec {
+struct OptionEntry {
     // Checks `value` (empty for an option without one) and stores it; false with `error` set.
     using Take = bool (*)(Options& options, const std::string& value, std::string& error);
 
@@ -22,6 +22,6 @@ struct OptionSpec {
 };
 
 // In the order --help lists them.
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionEntry>& optionTable();
 
 } // namespace signemu

@@ -29,42 +29,42 @@ std::string shortOptions()
 {
     // The leading colon: a missing value is reported as ':', apart from an unknown option.
     std::string letters = ":";
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.shortName != 0) {
-            letters += spec.shortName;
-            if (spec.valueName)
+    for (const OptionEntry& entry : optionTable()) {
+        if (entry.shortName != 0) {
+            letters += entry.shortName;
+            if (entry.valueName)
                 letters += ':';
         }
     }
     return letters;
 }
 
-const OptionSpec* entryFor(int code)
+const OptionEntry* entryFor(int code)
 {
     const auto& table = optionTable();
     if (code >= firstTableCode && code < firstTableCode + static_cast<int>(table.size()))
         return &table[static_cast<std::size_t>(code - firstTableCode)];
-    for (const OptionSpec& spec : table) {
-        if (code != 0 && spec.shortName == code)
-            return &spec;
+    for (const OptionEntry& entry : table) {
+        if (code != 0 && entry.shortName == code)
+            return &entry;
     }
     return nullptr;
 }
 
-std::string spelled(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string spelled(const OptionEntry& entry) { return std::string("--") + entry.name; }
 
 // What went wrong with the argument getopt_long just refused.
 std::string refusal(int code, int failedCode, const std::string& argument)
 {
-    const OptionSpec* spec = entryFor(failedCode);
-    if (code == ':' && spec)
-        return spelled(*spec) + " needs a value";
-    if (spec && !spec->valueName && argument.find('=') != std::string::npos)
-        return spelled(*spec) + " takes no value";
+    const OptionEntry* entry = entryFor(failedCode);
+    if (code == ':' && entry)
+        return spelled(*entry) + " needs a value";
+    if (entry && !entry->valueName && argument.find('=') != std::string::npos)
+        return spelled(*entry) + " takes no value";
     if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
         const std::string_view typed = std::string_view(argument).substr(2, argument.find('=') - 2);
         std::string candidates;
-        for (const OptionSpec& each : optionTable()) {
+        for (const OptionEntry& each : optionTable()) {
             if (std::string_view(each.name).rfind(typed, 0) == 0)
                 candidates += (candidates.empty() ? "" : ", ") + spelled(each);
         }
@@ -106,10 +106,10 @@ std::string synopsis()
 {
     const std::string lead = "Usage: sign-emulator";
     std::string words;
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.inSynopsis)
-            words += std::string(words.empty() ? "" : " ") + "[" + spelled(spec)
-                + (spec.valueName ? std::string(" ") + spec.valueName : "") + "]";
+    for (const OptionEntry& entry : optionTable()) {
+        if (entry.inSynopsis)
+            words += std::string(words.empty() ? "" : " ") + "[" + spelled(entry)
+                + (entry.valueName ? std::string(" ") + entry.valueName : "") + "]";
     }
     // Brackets hold together: wrap on the blanks between them only.
     std::string out = lead;
@@ -132,19 +132,19 @@ std::string synopsis()
 
 constexpr std::size_t helpColumn = 22;
 
-std::string optionLine(const OptionSpec& spec)
+std::string optionLine(const OptionEntry& entry)
 {
-    std::string left = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string("  ");
-    if (!spec.shortName && !spec.inSynopsis)
+    std::string left = entry.shortName ? std::string("  -") + entry.shortName + ", " : std::string("  ");
+    if (!entry.shortName && !entry.inSynopsis)
         left = "      ";
-    left += spelled(spec);
-    if (spec.valueName)
-        left += std::string(" ") + spec.valueName;
+    left += spelled(entry);
+    if (entry.valueName)
+        left += std::string(" ") + entry.valueName;
     if (left.size() + 2 > helpColumn)
         left += "\n" + std::string(helpColumn, ' ');
     else
         left.resize(helpColumn, ' ');
-    return left + wrapped(spec.help, helpColumn, helpColumn) + "\n";
+    return left + wrapped(entry.help, helpColumn, helpColumn) + "\n";
 }
 
 } // namespace
@@ -169,13 +169,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         const int code = getopt_long(count, argv.data(), letters.c_str(), options.data(), nullptr);
         if (code == -1)
             break;
-        const OptionSpec* spec = entryFor(code);
-        if (!spec) {
+        const OptionEntry* entry = entryFor(code);
+        if (!entry) {
             // argv, not words: getopt_long moves the words that are not options to the end.
             error = refusal(code, optopt, argv[static_cast<std::size_t>(optind - 1)]);
             return std::nullopt;
         }
-        if (!spec->take(parsed, optarg ? optarg : "", error))
+        if (!entry->take(parsed, optarg ? optarg : "", error))
             return std::nullopt;
     }
     if (optind < count) {
@@ -194,8 +194,8 @@ std::string usageText()
           "An emulated LED sign: listens on a Unix socket for what marqueon sends and\n"
           "shows it in a window (or, with --headless, only in its log).\n"
           "\n";
-    for (const OptionSpec& spec : optionTable())
-        text += optionLine(spec);
+    for (const OptionEntry& entry : optionTable())
+        text += optionLine(entry);
     return text
         + "\n"
           "Exit status: 0 done, 1 could not start or run, 2 bad command line.\n"
