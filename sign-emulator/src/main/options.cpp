@@ -119,11 +119,14 @@ std::string synopsis()
         std::size_t end = words.find("] [", start);
         end = end == std::string::npos ? words.size() : end + 1;
         const std::size_t length = end - start;
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\n" + a temporary at -O3.
         if (column + 1 + length > 79) {
-            out += "\n" + std::string(lead.size(), ' ');
+            out += '\n';
+            out.append(lead.size(), ' ');
             column = lead.size();
         }
-        out += " " + words.substr(start, length);
+        out += ' ';
+        out.append(words, start, length);
         column += 1 + length;
         start = end + 1;
     }

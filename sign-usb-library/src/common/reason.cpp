@@ -39,4 +39,14 @@ std::string bytesSent(std::size_t sent, std::size_t length)
     return std::to_string(sent) + " of " + std::to_string(length) + " bytes sent";
 }
 
+std::string inParentheses(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '(';
+    out += text;
+    out += ')';
+    return out;
+}
+
 } // namespace betabrite

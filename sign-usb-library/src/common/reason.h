@@ -17,4 +17,7 @@ std::string escapeBytes(std::string_view bytes);
 // How much of a frame went out, as every transport's reason lines say it: "N of M bytes sent".
 std::string bytesSent(std::size_t sent, std::size_t length);
 
+// "(text)", built by appending: GCC 12 warns falsely (-Wrestrict) on "(" + a temporary at -O3.
+std::string inParentheses(const std::string& text);
+
 } // namespace betabrite

@@ -76,7 +76,7 @@ std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     const WriteOutcome outcome = writeBefore(fd_, true, bytes, length, deadline);
-    const std::string sent = "(" + bytesSent(outcome.sent, length) + ")";
+    const std::string sent = inParentheses(bytesSent(outcome.sent, length));
     switch (outcome.kind) {
     case WriteOutcome::Kind::done:
         return acknowledged(deadline, length) ? length : 0;

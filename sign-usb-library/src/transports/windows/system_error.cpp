@@ -23,14 +23,4 @@ std::string systemErrorText(unsigned long code)
     return text.empty() ? number : text + " (" + number + ")";
 }
 
-std::string inParentheses(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '(';
-    out += text;
-    out += ')';
-    return out;
-}
-
 } // namespace betabrite
