@@ -96,11 +96,12 @@ void TcpPeer::join()
         thread_.join();
 }
 
-std::string replyFrame(const std::string& payload, bool goodChecksum)
+std::string replyFrame(const std::string& payload, bool goodChecksum, const std::string& header)
 {
     std::string frame(20, '\0');
-    frame += "\x01"
-             "000\x02";
+    frame += '\x01';
+    frame += header;
+    frame += '\x02';
     frame += payload;
     frame += '\x03';
     unsigned sum = 0x02 + 0x03;
@@ -145,6 +146,24 @@ bool writeAll(int fd, const std::string& bytes)
 }
 
 } // namespace
+
+void echoPieces(int fd, std::chrono::milliseconds delay)
+{
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 10000) <= 0)
+            return;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            return;
+        std::this_thread::sleep_for(delay);
+        if (!writeAll(fd, std::string(buffer, static_cast<std::size_t>(n))))
+            return;
+    }
+}
 
 std::string answerTransmissions(int fd, const std::function<std::string(const std::string&)>& answer)
 {

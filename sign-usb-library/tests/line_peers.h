@@ -50,8 +50,13 @@ private:
     std::thread thread_;
 };
 
-// A sign's answer to a read: 20 NULs, SOH "000" STX payload ETX checksum EOT.
-std::string replyFrame(const std::string& payload, bool goodChecksum = true);
+// A sign's answer to a read: 20 NULs, SOH "000" STX payload ETX checksum EOT; `header` (type
+// code and address) replaces "000" to make answers no sign would give.
+std::string replyFrame(const std::string& payload, bool goodChecksum = true, const std::string& header = "000");
+
+// A line that gives back every piece it reads, `delay` later, until `fd` closes or is quiet for
+// ten seconds (a looped-back serial server port, a half-duplex line hearing itself).
+void echoPieces(int fd, std::chrono::milliseconds delay);
 
 // Reads transmissions from `fd` until it closes; each complete one (up to EOT) goes to `answer`,
 // whose result is written back. Returns everything that arrived.

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -450,11 +451,114 @@ INSTANTIATE_TEST_SUITE_P(Serial, ReadBack,
         Answering{"Truncated", [](auto&, auto& stored) { return replyFrame(stored.substr(0, 14)); },
             "the sign's read-back of text file A differs from what was written: it reads back 14 bytes where 20 were "
             "written"},
+        Answering{"AnotherTypeCode", [](auto&, auto& stored) { return replyFrame(stored, true, "Z00"); },
+            "the sign did not answer the read-back of text file A within 300 ms; delivery not confirmed"},
         Answering{"WrongChecksum", [](auto&, auto& stored) { return replyFrame(stored, false); },
             "the sign's answer to the read-back of text file A has a wrong checksum"},
         Answering{"Flood", [](auto&, auto&) { return "\x01" + std::string(200000, 'A'); },
             "the sign's answer to the read-back of text file A runs past 70000 bytes without ending; delivery not "
             "confirmed"}),
+    [](const auto& info) { return info.param.name; });
+
+struct AddressCase {
+    std::string name;
+    std::string frameAddress;
+    std::string replyAddress;
+    bool confirms;
+    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReadBackAddress : public LineTest, public testing::WithParamInterface<AddressCase> {};
+
+// A sign answers from "00" or from its own address; an answer from another address is another
+// sign's on the same line, and a read sent to every sign may be answered from any address.
+TEST_P(ReadBackAddress, OnlyTheAddressedSignConfirms)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    Bytes frame = frames::text("CHECKED");
+    frame[7] = static_cast<unsigned char>(GetParam().frameAddress[0]);
+    frame[8] = static_cast<unsigned char>(GetParam().frameAddress[1]);
+    std::string readAddress;
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            if (readRequest(transmission).empty())
+                return std::string();
+            readAddress = transmission.substr(transmission.find('\x01') + 2, 2);
+            return replyFrame(storedText(frame), true, "0" + GetParam().replyAddress);
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frame), GetParam().confirms ? static_cast<float>(frame.size()) : 0.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
+    sign.join();
+    EXPECT_EQ(readAddress, GetParam().frameAddress) << "the read goes where the frame went";
+    EXPECT_EQ(output.text(),
+        GetParam().confirms
+            ? ""
+            : "betabriteusb: the sign did not answer the read-back of text file A within 300 ms; delivery not "
+              "confirmed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, ReadBackAddress,
+    testing::Values(AddressCase{"EverySignAnswersFromZero", "00", "00", true},
+        AddressCase{"EverySignAnswersFromItsOwn", "00", "05", true},
+        AddressCase{"OneSignAnswersFromZero", "05", "00", true},
+        AddressCase{"OneSignAnswersFromItsOwn", "05", "05", true},
+        AddressCase{"OneSignOwnAddressInLowerCase", "0A", "0a", true},
+        AddressCase{"AnotherSignAnswers", "05", "07", false}, AddressCase{"WildcardAnswersFromOne", "0?", "07", true}),
+    [](const auto& info) { return info.param.name; });
+
+struct EchoCase {
+    std::string name;
+    bool network;
+    int delayMs;
+    friend void PrintTo(const EchoCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EchoingLine : public LineTest, public testing::WithParamInterface<EchoCase> {};
+
+// A line that gives our own bytes back (a looped-back server port, a half-duplex echo) holds no
+// sign: neither frame may count as delivered, however late the echo comes.
+TEST_P(EchoingLine, ConfirmsNothing)
+{
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "1000", 1);
+    const auto delay = std::chrono::milliseconds(GetParam().delayMs);
+    std::optional<PseudoTerminal> line;
+    std::optional<TcpPeer> server;
+    std::thread echo;
+    if (GetParam().network) {
+        server.emplace([delay](int connection) { echoPieces(connection, delay); });
+        setenv("BETABRITE_SIGN_LINE", server->address().c_str(), 1);
+    } else {
+        line.emplace(ttyPath());
+        setenv("BETABRITE_SIGN_LINE", line->path().c_str(), 1);
+        echo = std::thread([&] { echoPieces(line->master(), delay); });
+    }
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    EXPECT_EQ(library_.write(frames::text("ECHOED")), 0.0f);
+    library_.close();
+    if (echo.joinable())
+        echo.join();
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the sign did not answer the read-back of the memory configuration within 1000 ms; delivery "
+        "not confirmed\n"
+        "betabriteusb: the sign did not answer the read-back of text file A within 1000 ms; delivery not "
+        "confirmed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EchoingLine,
+    testing::Values(EchoCase{"SerialAtOnce", false, 0}, EchoCase{"SerialAfter50ms", false, 50},
+        EchoCase{"SerialAfter150ms", false, 150}, EchoCase{"SerialAfter300ms", false, 300},
+        EchoCase{"NetworkAtOnce", true, 0}, EchoCase{"NetworkAfter50ms", true, 50},
+        EchoCase{"NetworkAfter150ms", true, 150}, EchoCase{"NetworkAfter300ms", true, 300}),
     [](const auto& info) { return info.param.name; });
 
 // After a memory configuration the sign is deaf for a while: the read is asked again until it answers.

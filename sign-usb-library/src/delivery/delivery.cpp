@@ -107,6 +107,8 @@ bool Delivery::confirmed(const ReadBack& readBack)
                 return false;
             }
             while (auto reply = replies.next()) {
+                if (!answersFrom(readBack, reply->address))
+                    continue; // another sign on the same line
                 if (!reply->payload.starts_with(readBack.answerOf)) {
                     otherAnswer = reply->payload.substr(0, 2);
                     continue;

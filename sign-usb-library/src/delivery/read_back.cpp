@@ -87,14 +87,20 @@ std::vector<ReadBack> readBacksFor(const FramePackets& frame)
             const bool text = packet.command == 'A';
             const std::string label = packet.body.substr(0, 1);
             reads.push_back(ReadBack{std::string(text ? "text" : "string") + " file " + escapeBytes(label),
-                requestFor(frame, text ? 'B' : 'H', label), packet.command + label, packet.command + packet.body,
-                false});
+                requestFor(frame, text ? 'B' : 'H', label), packet.command + label, packet.command + packet.body, false,
+                frame.address});
         } else if (packet.command == 'E' && packet.body.starts_with('$')) {
-            reads.push_back(
-                ReadBack{"the memory configuration", requestFor(frame, 'F', "$"), "E$", "E" + packet.body, true});
+            reads.push_back(ReadBack{
+                "the memory configuration", requestFor(frame, 'F', "$"), "E$", "E" + packet.body, true, frame.address});
         }
     }
     return reads;
+}
+
+bool answersFrom(const ReadBack& readBack, const std::string& replyAddress)
+{
+    const bool toEverySign = readBack.address == "00" || readBack.address.find('?') != std::string::npos;
+    return toEverySign || replyAddress == "00" || upper(replyAddress) == upper(readBack.address);
 }
 
 std::string difference(const ReadBack& readBack, const std::string& answer)

@@ -6,6 +6,7 @@ namespace betabrite {
 namespace {
 
 constexpr char soh = 0x01, stx = 0x02, etx = 0x03, eot = 0x04;
+constexpr char replyType = '0'; // the type code of every answer a sign sends
 
 unsigned sumOf(const std::string& payload)
 {
@@ -48,13 +49,14 @@ std::optional<Reply> ReplyReader::next()
         pending_.erase(0, end + 1);
         const auto start = pending_.find(soh);
         pending_.erase(0, start == std::string::npos ? pending_.size() : start);
-        // SOH, type, two address characters, STX: anything else was noise.
+        // SOH, the reply type "0", two address characters, STX: anything else was noise or an echo.
         const auto lastSoh = answer.rfind(soh);
         answer.erase(0, lastSoh);
-        if (answer.size() < 5 || answer[4] != stx)
+        if (answer.size() < 5 || answer[1] != replyType || answer[4] != stx)
             continue;
         std::string body = answer.substr(5);
         Reply reply;
+        reply.address = answer.substr(2, 2);
         const auto etxAt = body.rfind(etx);
         if (etxAt == std::string::npos) {
             reply.payload = body;

@@ -8,13 +8,16 @@
 namespace betabrite {
 
 struct Reply {
+    std::string address; // the two address characters after the type code
     std::string payload; // from the echoed write code up to ETX
     bool checksumWrong = false;
 };
 
 // Collects bytes and hands out each complete answer: NULs, SOH, "0", two address characters,
-// STX, payload, ETX, optional four-hex-digit checksum, EOT. Noise between answers is skipped;
-// it never holds more than one answer's worth of bytes, however much a peer sends.
+// STX, payload, ETX, optional four-hex-digit checksum, EOT. Noise between answers is skipped,
+// and so is any transmission of another type code: a sign answers with type "0" only, while a
+// line that echoes gives back our own frames with the type code we sent. It never holds more
+// than one answer's worth of bytes, however much a peer sends.
 class ReplyReader {
 public:
     static constexpr std::size_t largestReply = 70000; // a text file of 64 KiB and its framing
