@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
             "BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the emulated "
             "sign: how a sign answers reads over USB is not known; unset it for USB"},
         BadSetting{"VerifyValue", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_VERIFY", "maybe"}},
-            "BETABRITE_SIGN_VERIFY must be 1 (on) or 0 (off), not 'maybe'"},
+            "BETABRITE_SIGN_VERIFY must be 1, yes, true or on (read each write back) or 0, no, false or off, in any "
+            "case, not 'maybe'"},
         BadSetting{"NotATerminal", {{"BETABRITE_SIGN_LINE", "/dev/null"}},
             "/dev/null is not a serial line (not a terminal device)"},
         BadSetting{"NoDevice", {{"BETABRITE_SIGN_LINE", "/dev/ttyNoSuchPort"}},
@@ -343,6 +344,25 @@ TEST_F(LineTest, NetworkFramesArriveWhole)
     EXPECT_EQ(library_.close(), 1.0f);
     server.join();
     EXPECT_EQ(received, asText(first) + asText(second));
+    EXPECT_EQ(output.text(), "");
+}
+
+// Other serial tools take a scheme and a format in any case; so does the library.
+TEST_F(LineTest, SchemeAndFormatInAnyCase)
+{
+    std::string received;
+    TcpPeer server([&](int connection) { received = answerTransmissions(connection, [](auto&) { return ""; }); });
+    const std::string address = "SOCKET://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    setenv("BETABRITE_SIGN_LINE_SETTINGS", "9600,8n1", 1);
+    const Bytes frame = frames::text("ANY CASE \xE9"); // 8 bits: a byte above 0x7F travels
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f) << output.text();
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+    server.join();
+    EXPECT_EQ(received, asText(frame));
     EXPECT_EQ(output.text(), "");
 }
 
