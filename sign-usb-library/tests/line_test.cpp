@@ -249,6 +249,29 @@ TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
     waitpid(other, nullptr, 0);
 }
 
+// A lock file whose number names no process is stale, also one that would wrap round to 1 (init)
+// if read into an int.
+TEST_F(LineTest, AUucpLockFileNamingNoProcessIsStale)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const std::string name = line.devicePath().substr(line.devicePath().find_last_of('/') + 1);
+    const std::string lockPath = "/var/lock/LCK.." + name;
+    const int fd = open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        GTEST_SKIP() << "cannot make " << lockPath << ": " << std::strerror(errno);
+    const bool written = write(fd, "4294967297\n", 11) == 11;
+    close(fd);
+
+    StderrCapture output;
+    const float opened = library_.open();
+    const std::string reason = output.text();
+    unlink(lockPath.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(opened, 1.0f);
+    EXPECT_EQ(reason, "");
+}
+
 // minicom, cu and picocom leave a UUCP lock file naming their process; a live one keeps us out.
 TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
 {
