@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -334,6 +335,80 @@ TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
     EXPECT_EQ(text,
         "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group " + group
             + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+}
+
+// Each open of /dev/ptmx makes a new pseudo-terminal that nothing holds: frames would vanish
+// while every call succeeded. Refused by what it is, under any name.
+TEST_F(LineTest, ThePseudoTerminalMultiplexerIsRefusedUnderAnyName)
+{
+    const std::string link = (folder_ / "ttyUSB0").string();
+    ASSERT_EQ(symlink("/dev/ptmx", link.c_str()), 0);
+    for (const std::string& path : {std::string("/dev/ptmx"), link}) {
+        setenv("BETABRITE_SIGN_LINE", path.c_str(), 1);
+        StderrCapture output;
+        EXPECT_EQ(library_.open(), 0.0f) << path;
+        EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f) << path;
+        EXPECT_EQ(output.text(),
+            "betabriteusb: " + path
+                + " is the pseudo-terminal multiplexer (/dev/ptmx), not a serial line: each open makes a new "
+                  "pseudo-terminal that nothing holds; name the pseudo-terminal itself (/dev/pts/N, or the link the "
+                  "emulated sign made)\n");
+        library_.close();
+    }
+}
+
+// The line is left as it was found. A pseudo-terminal whose far end stays open (the emulated
+// sign, socat, a serial-server daemon) keeps a client's settings and its TIOCEXCL after that
+// client closes; the exclusive mode then keeps every later open out, except root's.
+TEST_F(LineTest, ClosingLeavesTheLineAsItWasFound)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(line.master(), &cooked), 0); // a pseudo-terminal's far end sets the near end's
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_cflag |= CSTOPB | HUPCL;
+    cooked.c_cc[VMIN] = 4;
+    cooked.c_cc[VTIME] = 3;
+    cfsetspeed(&cooked, B2400);
+    ASSERT_EQ(tcsetattr(line.master(), TCSANOW, &cooked), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(line.master(), &before), 0);
+    const Bytes frame = frames::memoryConfiguration();
+
+    // Run after run, as a user runs the program again.
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        StderrCapture output;
+        ASSERT_EQ(library_.open(), 1.0f) << output.text();
+        termios during{};
+        ASSERT_EQ(tcgetattr(line.master(), &during), 0);
+        EXPECT_EQ(cfgetospeed(&during), B9600);
+        EXPECT_EQ(during.c_lflag & ICANON, 0u);
+        EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+        EXPECT_EQ(line.read(frame.size()), asText(frame));
+        EXPECT_EQ(library_.close(), 1.0f);
+        EXPECT_EQ(output.text(), "");
+
+        termios after{};
+        ASSERT_EQ(tcgetattr(line.master(), &after), 0);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag);
+        EXPECT_EQ(cfgetospeed(&after), B2400);
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+        // Root opens past TIOCEXCL, so ask the line whether it is still exclusive.
+        const int probe = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(probe, 0) << "the line is still kept from others: " << std::strerror(errno);
+        int exclusive = -1;
+        EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the line is still exclusive";
+        close(probe);
+    }
 }
 
 TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)

@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace betabrite {
 
@@ -20,9 +17,6 @@ std::string lockDevice(int fd, const std::string& path)
             return "another program holds a lock on it (flock)";
         return std::string("cannot lock it: ") + std::strerror(errno);
     }
-    // Further opens by others fail with EBUSY (root is not stopped by this; the flock tells it).
-    if (ioctl(fd, TIOCEXCL) != 0)
-        return std::string("cannot make it exclusive: ") + std::strerror(errno);
     return "";
 }
 
