@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -309,32 +310,130 @@ TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
     EXPECT_EQ(openedAfter, 1.0f);
 }
 
-// The device may not be opened by us: the line names it, its group and the way in. Run in a
-// helper that has given up root's power to open any file, as an ordinary user would meet it.
-TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
+// Runs open, write and close through the library in the helper program, a fresh process that
+// has given up root's power to open any file (`newSession`: and has no controlling terminal).
+// Its exit status, 0 when all three calls gave 0.0; -1 when it did not end within 30 s.
+int callsInHelper(bool newSession)
 {
-    PseudoTerminal line(ttyPath());
-    ASSERT_EQ(chown(line.devicePath().c_str(), getuid(), 20), 0); // dialout on Debian
-    ASSERT_EQ(chmod(line.devicePath().c_str(), 0060), 0);
-    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
-    const struct group* entry = getgrgid(20);
-    const std::string group = entry ? entry->gr_name : "20";
-
-    StderrCapture output;
     char program[] = BETABRITE_CALLS_WITHOUT_FILE_OVERRIDE;
     char* argv[] = {program, nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (newSession)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    const int started = posix_spawn(&child, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return -1;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int round = 0; round < 3000; ++round) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+bool inGroup(gid_t group)
+{
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return getegid() == group || std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+struct Denial {
+    std::string name;
+    const char* group; // the device's group; null: the one the pseudo-terminal has
+    mode_t mode;
+    bool anotherOwner;  // owned by another user (needs root to make), else by us with no owner bits
+    std::string advice; // after "permission denied; "; <group> and <mode> stand for the device's
+    friend void PrintTo(const Denial& c, std::ostream* out) { *out << c.name; }
+};
+
+class PermissionDenied : public LineTest, public testing::WithParamInterface<Denial> {};
+
+const std::string askAnAdministrator
+    = "ask an administrator for access (e.g. a udev rule giving it GROUP=\"dialout\", MODE=\"0660\")";
+
+// The device may not be opened by us: the line names it and the way in. A group is named only
+// when users join it and it may open the device; else only an administrator can help.
+TEST_P(PermissionDenied, TheLineSaysHowToGetAccess)
+{
+    const Denial& denial = GetParam();
+    PseudoTerminal line(ttyPath());
+    const bool root = geteuid() == 0;
+    if (denial.anotherOwner && !root)
+        GTEST_SKIP() << "giving the device to another user needs root";
+    struct stat info {};
+    ASSERT_EQ(stat(line.devicePath().c_str(), &info), 0);
+    gid_t group = info.st_gid;
+    if (denial.group) {
+        const struct group* entry = getgrnam(denial.group);
+        if (!entry)
+            GTEST_SKIP() << "no group " << denial.group << " on this system";
+        group = entry->gr_gid;
+        if (!root && group != info.st_gid)
+            GTEST_SKIP() << "giving the device to group " << denial.group << " needs root";
+    }
+    const uid_t owner = denial.anotherOwner ? (getuid() == 65534 ? 65533 : 65534) : getuid();
+    ASSERT_EQ(chown(line.devicePath().c_str(), owner, group), 0) << std::strerror(errno);
+    ASSERT_EQ(chmod(line.devicePath().c_str(), denial.mode), 0);
+    if (denial.anotherOwner && inGroup(group) && (denial.mode & 060) == 060)
+        GTEST_SKIP() << "this user is in the device's group already";
+    const struct group* entry = getgrgid(group);
+    const std::string groupName = entry ? entry->gr_name : std::to_string(group);
+    if (!denial.group && (groupName == "dialout" || groupName == "uucp" || groupName == "plugdev"))
+        GTEST_SKIP() << "pseudo-terminals here belong to group " << groupName << ", one users join";
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+
+    StderrCapture output;
+    const int status = callsInHelper(false);
     const std::string text = output.text();
-    if (getuid() != 0 && getgid() == 20)
-        GTEST_SKIP() << "this user is in group 20 already";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
+    EXPECT_EQ(status, 0) << "open, write and close must all give 0.0";
+    std::string advice = denial.advice;
+    if (const auto at = advice.find("<group>"); at != std::string::npos)
+        advice.replace(at, 7, groupName);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(denial.mode));
+    if (const auto at = advice.find("<mode>"); at != std::string::npos)
+        advice.replace(at, 6, mode);
+    EXPECT_EQ(
+        text, "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; " + advice + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, PermissionDenied,
+    testing::Values(
+        Denial{"DialoutGroup", "dialout", 0060, false,
+            "it belongs to group dialout: add yourself to it (sudo adduser $USER dialout) and log in again"},
+        Denial{"UucpGroup", "uucp", 0660, true,
+            "it belongs to group uucp: add yourself to it (sudo adduser $USER uucp) and log in again"},
+        Denial{"PlugdevGroup", "plugdev", 0660, true,
+            "it belongs to group plugdev: add yourself to it (sudo adduser $USER plugdev) and log in again"},
+        Denial{"GroupMayNotOpenIt", "dialout", 0600, true,
+            "its group dialout may not open it (mode 0600): " + askAnAdministrator},
+        Denial{"RootsOwn", "root", 0600, true,
+            "it belongs to group root (mode 0600), not a group users join: " + askAnAdministrator},
+        Denial{"TerminalGroup", "tty", 0620, true,
+            "it belongs to group tty (mode 0620), not a group users join: " + askAnAdministrator},
+        Denial{"OurOwnShut", nullptr, 0060, false,
+            "it belongs to group <group> (mode <mode>), not a group users join: " + askAnAdministrator}),
+    [](const auto& info) { return info.param.name; });
+
+// /dev/tty is the program's controlling terminal; run from cron or a service it has none.
+TEST_F(LineTest, TheControllingTerminalWhenThereIsNone)
+{
+    setenv("BETABRITE_SIGN_LINE", "/dev/tty", 1);
+    StderrCapture output;
+    const int status = callsInHelper(true);
+    const std::string text = output.text();
+    EXPECT_EQ(status, 0) << "open, write and close must all give 0.0";
     EXPECT_EQ(text,
-        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group " + group
-            + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+        "betabriteusb: /dev/tty is the controlling terminal, and this program has none (run from cron, a service or "
+        "without a terminal); name the serial device itself (/dev/ttyUSB0)\n");
 }
 
 // Each open of /dev/ptmx makes a new pseudo-terminal that nothing holds: frames would vanish

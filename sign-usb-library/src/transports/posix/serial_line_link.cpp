@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <iterator>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,17 +26,34 @@ namespace {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-// What to do when the device may not be opened: it is nearly always the group.
+// The groups users join to reach serial ports: dialout (Debian, Ubuntu, Fedora, openSUSE), uucp
+// (Arch), plugdev (Debian's removable devices). Not tty: its devices are the users' terminals,
+// which the group may only write to, and whose members may write to anyone's terminal.
+constexpr std::string_view joinableGroups[] = {"dialout", "uucp", "plugdev"};
+
+// What to do when the device may not be opened: join its group only when that is a group users
+// join and its mode lets the group open it; else only an administrator can give access.
 std::string permissionAdvice(const std::string& rawPath, const std::string& path)
 {
+    const std::string denied = "cannot open the serial line " + path + ": permission denied; ";
+    const std::string administrator
+        = "ask an administrator for access (e.g. a udev rule giving it GROUP=\"dialout\", MODE=\"0660\")";
     struct stat info {};
-    std::string groupName = "dialout";
-    if (stat(rawPath.c_str(), &info) == 0) {
-        const struct group* entry = getgrgid(info.st_gid);
-        groupName = entry ? entry->gr_name : std::to_string(info.st_gid);
-    }
-    return "cannot open the serial line " + path + ": permission denied; it belongs to group " + groupName
-        + ": add yourself to it (sudo adduser $USER " + groupName + ") and log in again";
+    if (stat(rawPath.c_str(), &info) != 0)
+        return denied + administrator;
+    const struct group* entry = getgrgid(info.st_gid);
+    const std::string group = entry ? entry->gr_name : std::to_string(info.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    const bool joinable
+        = std::find(std::begin(joinableGroups), std::end(joinableGroups), group) != std::end(joinableGroups);
+    const bool groupMayOpen = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (joinable && groupMayOpen)
+        return denied + "it belongs to group " + group + ": add yourself to it (sudo adduser $USER " + group
+            + ") and log in again";
+    if (joinable)
+        return denied + "its group " + group + " may not open it (mode " + mode + "): " + administrator;
+    return denied + "it belongs to group " + group + " (mode " + mode + "), not a group users join: " + administrator;
 }
 
 bool isDevice(const struct stat& info, unsigned majorNumber, unsigned minorNumber)
@@ -41,14 +61,20 @@ bool isDevice(const struct stat& info, unsigned majorNumber, unsigned minorNumbe
     return S_ISCHR(info.st_mode) && major(info.st_rdev) == majorNumber && minor(info.st_rdev) == minorNumber;
 }
 
-// /dev/ptmx (5, 2) makes a new pseudo-terminal at each open, which nothing holds. By number, as
-// a link may name it.
+// /dev/tty (5, 0) stands for the program's controlling terminal; /dev/ptmx (5, 2) makes a new
+// pseudo-terminal at each open, which nothing holds. By number, as a link may name either.
+bool isControllingTerminal(const struct stat& info) { return isDevice(info, 5, 0); }
 bool isMultiplexer(const struct stat& info) { return isDevice(info, 5, 2); }
 
 std::string openFailure(const std::string& rawPath, const std::string& path, int error)
 {
     if (error == EACCES || error == EPERM)
         return permissionAdvice(rawPath, path);
+    struct stat info {};
+    if (error == ENXIO && stat(rawPath.c_str(), &info) == 0 && isControllingTerminal(info))
+        return path
+            + " is the controlling terminal, and this program has none (run from cron, a service or "
+              "without a terminal); name the serial device itself (/dev/ttyUSB0)";
     if (error == ENOENT || error == ENXIO || error == ENODEV)
         return "no serial device at " + path + " (is it plugged in? ls /dev/serial/by-id/ lists adapters)";
     if (error == EBUSY)
