@@ -310,6 +310,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, SignOnALine,
         LineRun{"EmulatorSocketVerified", Face::emulatorSocket, true}),
     [](const auto& info) { return info.param.name; });
 
+// A user runs the program again and again against the emulated sign's serial face, whose
+// pseudo-terminal stays open between runs: each run must find the line as the first did (a
+// TIOCEXCL left behind shuts out every user but root).
+TEST_F(EmulatedSign, RunAfterRunOnTheSerialFace)
+{
+    const std::string tty = (folder_ / "ttySign").string();
+    startEmulator({"--serial", tty, "--no-line-pacing"});
+    unsetenv("BETABRITE_SIGN_SOCKET");
+    setenv("BETABRITE_SIGN_LINE", tty.c_str(), 1);
+    for (int run = 1; run <= 3; ++run) {
+        const std::string message = "RUN " + std::to_string(run);
+        std::string output;
+        ASSERT_EQ(runMarqueon({"RUN", std::to_string(run)}, output), 0) << "run " << run << ": " << output;
+        EXPECT_EQ(output.find("betabriteusb:"), std::string::npos) << output;
+        EXPECT_TRUE(waitForLog("5 bytes: " + message, 1)) << emulatorLog();
+    }
+}
+
 // A sign (or serial server) that takes every byte and never answers a read: with verify on,
 // the program learns its message was not confirmed, and ends with status 1.
 TEST_F(EmulatedSign, ASignThatNeverAnswersFailsTheRunWhenVerified)

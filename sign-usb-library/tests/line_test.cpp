@@ -11,12 +11,14 @@
 #include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
             "BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the emulated "
             "sign: how a sign answers reads over USB is not known; unset it for USB"},
         BadSetting{"VerifyValue", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_VERIFY", "maybe"}},
-            "BETABRITE_SIGN_VERIFY must be 1 (on) or 0 (off), not 'maybe'"},
+            "BETABRITE_SIGN_VERIFY must be 1, yes, true or on (read each write back) or 0, no, false or off, in any "
+            "case, not 'maybe'"},
         BadSetting{"NotATerminal", {{"BETABRITE_SIGN_LINE", "/dev/null"}},
             "/dev/null is not a serial line (not a terminal device)"},
         BadSetting{"NoDevice", {{"BETABRITE_SIGN_LINE", "/dev/ttyNoSuchPort"}},
@@ -248,6 +251,29 @@ TEST_F(LineTest, ALockHeldByAnotherProgramKeepsUsOut)
     waitpid(other, nullptr, 0);
 }
 
+// A lock file whose number names no process is stale, also one that would wrap round to 1 (init)
+// if read into an int.
+TEST_F(LineTest, AUucpLockFileNamingNoProcessIsStale)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    const std::string name = line.devicePath().substr(line.devicePath().find_last_of('/') + 1);
+    const std::string lockPath = "/var/lock/LCK.." + name;
+    const int fd = open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        GTEST_SKIP() << "cannot make " << lockPath << ": " << std::strerror(errno);
+    const bool written = write(fd, "4294967297\n", 11) == 11;
+    close(fd);
+
+    StderrCapture output;
+    const float opened = library_.open();
+    const std::string reason = output.text();
+    unlink(lockPath.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(opened, 1.0f);
+    EXPECT_EQ(reason, "");
+}
+
 // minicom, cu and picocom leave a UUCP lock file naming their process; a live one keeps us out.
 TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
 {
@@ -284,32 +310,204 @@ TEST_F(LineTest, AUucpLockFileOfALiveProcessKeepsUsOut)
     EXPECT_EQ(openedAfter, 1.0f);
 }
 
-// The device may not be opened by us: the line names it, its group and the way in. Run in a
-// helper that has given up root's power to open any file, as an ordinary user would meet it.
-TEST_F(LineTest, PermissionDeniedNamesTheDeviceAndItsGroup)
+// Runs open, write and close through the library in the helper program, a fresh process that
+// has given up root's power to open any file (`newSession`: and has no controlling terminal).
+// Its exit status, 0 when all three calls gave 0.0; -1 when it did not end within 30 s.
+int callsInHelper(bool newSession)
 {
-    PseudoTerminal line(ttyPath());
-    ASSERT_EQ(chown(line.devicePath().c_str(), getuid(), 20), 0); // dialout on Debian
-    ASSERT_EQ(chmod(line.devicePath().c_str(), 0060), 0);
-    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
-    const struct group* entry = getgrgid(20);
-    const std::string group = entry ? entry->gr_name : "20";
-
-    StderrCapture output;
     char program[] = BETABRITE_CALLS_WITHOUT_FILE_OVERRIDE;
     char* argv[] = {program, nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (newSession)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    const int started = posix_spawn(&child, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return -1;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int round = 0; round < 3000; ++round) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+bool inGroup(gid_t group)
+{
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return getegid() == group || std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+struct Denial {
+    std::string name;
+    const char* group; // the device's group; null: the one the pseudo-terminal has
+    mode_t mode;
+    bool anotherOwner;  // owned by another user (needs root to make), else by us with no owner bits
+    std::string advice; // after "permission denied; "; <group> and <mode> stand for the device's
+    friend void PrintTo(const Denial& c, std::ostream* out) { *out << c.name; }
+};
+
+class PermissionDenied : public LineTest, public testing::WithParamInterface<Denial> {};
+
+const std::string askAnAdministrator
+    = "ask an administrator for access (e.g. a udev rule giving it GROUP=\"dialout\", MODE=\"0660\")";
+
+// The device may not be opened by us: the line names it and the way in. A group is named only
+// when users join it and it may open the device; else only an administrator can help.
+TEST_P(PermissionDenied, TheLineSaysHowToGetAccess)
+{
+    const Denial& denial = GetParam();
+    PseudoTerminal line(ttyPath());
+    const bool root = geteuid() == 0;
+    if (denial.anotherOwner && !root)
+        GTEST_SKIP() << "giving the device to another user needs root";
+    struct stat info {};
+    ASSERT_EQ(stat(line.devicePath().c_str(), &info), 0);
+    gid_t group = info.st_gid;
+    if (denial.group) {
+        const struct group* entry = getgrnam(denial.group);
+        if (!entry)
+            GTEST_SKIP() << "no group " << denial.group << " on this system";
+        group = entry->gr_gid;
+        if (!root && group != info.st_gid)
+            GTEST_SKIP() << "giving the device to group " << denial.group << " needs root";
+    }
+    const uid_t owner = denial.anotherOwner ? (getuid() == 65534 ? 65533 : 65534) : getuid();
+    ASSERT_EQ(chown(line.devicePath().c_str(), owner, group), 0) << std::strerror(errno);
+    ASSERT_EQ(chmod(line.devicePath().c_str(), denial.mode), 0);
+    if (denial.anotherOwner && inGroup(group) && (denial.mode & 060) == 060)
+        GTEST_SKIP() << "this user is in the device's group already";
+    const struct group* entry = getgrgid(group);
+    const std::string groupName = entry ? entry->gr_name : std::to_string(group);
+    if (!denial.group && (groupName == "dialout" || groupName == "uucp" || groupName == "plugdev"))
+        GTEST_SKIP() << "pseudo-terminals here belong to group " << groupName << ", one users join";
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+
+    StderrCapture output;
+    const int status = callsInHelper(false);
     const std::string text = output.text();
-    if (getuid() != 0 && getgid() == 20)
-        GTEST_SKIP() << "this user is in group 20 already";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "open, write and close must all give 0.0";
+    EXPECT_EQ(status, 0) << "open, write and close must all give 0.0";
+    std::string advice = denial.advice;
+    if (const auto at = advice.find("<group>"); at != std::string::npos)
+        advice.replace(at, 7, groupName);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(denial.mode));
+    if (const auto at = advice.find("<mode>"); at != std::string::npos)
+        advice.replace(at, 6, mode);
+    EXPECT_EQ(
+        text, "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; " + advice + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, PermissionDenied,
+    testing::Values(
+        Denial{"DialoutGroup", "dialout", 0060, false,
+            "it belongs to group dialout: add yourself to it (sudo adduser $USER dialout) and log in again"},
+        Denial{"UucpGroup", "uucp", 0660, true,
+            "it belongs to group uucp: add yourself to it (sudo adduser $USER uucp) and log in again"},
+        Denial{"PlugdevGroup", "plugdev", 0660, true,
+            "it belongs to group plugdev: add yourself to it (sudo adduser $USER plugdev) and log in again"},
+        Denial{"GroupMayNotOpenIt", "dialout", 0600, true,
+            "its group dialout may not open it (mode 0600): " + askAnAdministrator},
+        Denial{"RootsOwn", "root", 0600, true,
+            "it belongs to group root (mode 0600), not a group users join: " + askAnAdministrator},
+        Denial{"TerminalGroup", "tty", 0620, true,
+            "it belongs to group tty (mode 0620), not a group users join: " + askAnAdministrator},
+        Denial{"OurOwnShut", nullptr, 0060, false,
+            "it belongs to group <group> (mode <mode>), not a group users join: " + askAnAdministrator}),
+    [](const auto& info) { return info.param.name; });
+
+// /dev/tty is the program's controlling terminal; run from cron or a service it has none.
+TEST_F(LineTest, TheControllingTerminalWhenThereIsNone)
+{
+    setenv("BETABRITE_SIGN_LINE", "/dev/tty", 1);
+    StderrCapture output;
+    const int status = callsInHelper(true);
+    const std::string text = output.text();
+    EXPECT_EQ(status, 0) << "open, write and close must all give 0.0";
     EXPECT_EQ(text,
-        "betabriteusb: cannot open the serial line " + line.path() + ": permission denied; it belongs to group " + group
-            + ": add yourself to it (sudo adduser $USER " + group + ") and log in again\n");
+        "betabriteusb: /dev/tty is the controlling terminal, and this program has none (run from cron, a service or "
+        "without a terminal); name the serial device itself (/dev/ttyUSB0)\n");
+}
+
+// Each open of /dev/ptmx makes a new pseudo-terminal that nothing holds: frames would vanish
+// while every call succeeded. Refused by what it is, under any name.
+TEST_F(LineTest, ThePseudoTerminalMultiplexerIsRefusedUnderAnyName)
+{
+    const std::string link = (folder_ / "ttyUSB0").string();
+    ASSERT_EQ(symlink("/dev/ptmx", link.c_str()), 0);
+    for (const std::string& path : {std::string("/dev/ptmx"), link}) {
+        setenv("BETABRITE_SIGN_LINE", path.c_str(), 1);
+        StderrCapture output;
+        EXPECT_EQ(library_.open(), 0.0f) << path;
+        EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f) << path;
+        EXPECT_EQ(output.text(),
+            "betabriteusb: " + path
+                + " is the pseudo-terminal multiplexer (/dev/ptmx), not a serial line: each open makes a new "
+                  "pseudo-terminal that nothing holds; name the pseudo-terminal itself (/dev/pts/N, or the link the "
+                  "emulated sign made)\n");
+        library_.close();
+    }
+}
+
+// The line is left as it was found. A pseudo-terminal whose far end stays open (the emulated
+// sign, socat, a serial-server daemon) keeps a client's settings and its TIOCEXCL after that
+// client closes; the exclusive mode then keeps every later open out, except root's.
+TEST_F(LineTest, ClosingLeavesTheLineAsItWasFound)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(line.master(), &cooked), 0); // a pseudo-terminal's far end sets the near end's
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_cflag |= CSTOPB | HUPCL;
+    cooked.c_cc[VMIN] = 4;
+    cooked.c_cc[VTIME] = 3;
+    cfsetspeed(&cooked, B2400);
+    ASSERT_EQ(tcsetattr(line.master(), TCSANOW, &cooked), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(line.master(), &before), 0);
+    const Bytes frame = frames::memoryConfiguration();
+
+    // Run after run, as a user runs the program again.
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        StderrCapture output;
+        ASSERT_EQ(library_.open(), 1.0f) << output.text();
+        termios during{};
+        ASSERT_EQ(tcgetattr(line.master(), &during), 0);
+        EXPECT_EQ(cfgetospeed(&during), B9600);
+        EXPECT_EQ(during.c_lflag & ICANON, 0u);
+        EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+        EXPECT_EQ(line.read(frame.size()), asText(frame));
+        EXPECT_EQ(library_.close(), 1.0f);
+        EXPECT_EQ(output.text(), "");
+
+        termios after{};
+        ASSERT_EQ(tcgetattr(line.master(), &after), 0);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag);
+        EXPECT_EQ(cfgetospeed(&after), B2400);
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+        // Root opens past TIOCEXCL, so ask the line whether it is still exclusive.
+        const int probe = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(probe, 0) << "the line is still kept from others: " << std::strerror(errno);
+        int exclusive = -1;
+        EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the line is still exclusive";
+        close(probe);
+    }
 }
 
 TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
@@ -343,6 +541,25 @@ TEST_F(LineTest, NetworkFramesArriveWhole)
     EXPECT_EQ(library_.close(), 1.0f);
     server.join();
     EXPECT_EQ(received, asText(first) + asText(second));
+    EXPECT_EQ(output.text(), "");
+}
+
+// Other serial tools take a scheme and a format in any case; so does the library.
+TEST_F(LineTest, SchemeAndFormatInAnyCase)
+{
+    std::string received;
+    TcpPeer server([&](int connection) { received = answerTransmissions(connection, [](auto&) { return ""; }); });
+    const std::string address = "SOCKET://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    setenv("BETABRITE_SIGN_LINE_SETTINGS", "9600,8n1", 1);
+    const Bytes frame = frames::text("ANY CASE \xE9"); // 8 bits: a byte above 0x7F travels
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f) << output.text();
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+    server.join();
+    EXPECT_EQ(received, asText(frame));
     EXPECT_EQ(output.text(), "");
 }
 

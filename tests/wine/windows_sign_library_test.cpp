@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -166,6 +170,26 @@ TEST_F(WindowsSignLibrary, ComPortDeliversAndReadsBack)
     EXPECT_NE(log.find("read of memory configuration answered"), std::string::npos) << log;
     EXPECT_NE(log.find("5 bytes: Hello"), std::string::npos) << log;
     EXPECT_NE(contentOf(root_ / "state.json").find("\"text\": \"Hello\""), std::string::npos);
+}
+
+// The port is left as it was found: the library sets COM5 to 4800 baud for its run and puts
+// back the sign's 9600 when it closes, so the next program finds the port as it was.
+TEST_F(WindowsSignLibrary, ComPortIsLeftAsItWasFound)
+{
+    startEmulator();
+    mapComPort();
+    const ProcessResult result
+        = runHello({{"BETABRITE_SIGN_LINE", "COM5"}, {"BETABRITE_SIGN_LINE_SETTINGS", "4800,8N1"},
+            {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_TRUE(waitForLog("5 bytes: Hello", 1)) << emulatorLog();
+    const int fd = ::open(signTerminal().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios after{};
+    EXPECT_EQ(::tcgetattr(fd, &after), 0);
+    ::close(fd);
+    EXPECT_EQ(::cfgetospeed(&after), B9600);
 }
 
 // Behind a serial server that takes the line's settings over Telnet

@@ -4,6 +4,7 @@
 #include "settings/serial_device_name.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iterator>
 
@@ -89,7 +90,8 @@ std::optional<LineSettings> parseLineSettings(const std::string& text, std::stri
     LineSettings settings;
     settings.baud = *baud;
     settings.dataBits = static_cast<unsigned>(format[0] - '0');
-    settings.parity = format[1];
+    // In either case, as other serial tools take it (9600,8n1).
+    settings.parity = static_cast<char>(std::toupper(static_cast<unsigned char>(format[1])));
     settings.stopBits = static_cast<unsigned>(format[2] - '0');
     const bool good = (settings.dataBits == 7 || settings.dataBits == 8)
         && (settings.parity == 'N' || settings.parity == 'E' || settings.parity == 'O')
@@ -117,9 +119,13 @@ std::optional<LineAddress> parseLineAddress(const std::string& text, std::string
         return std::nullopt;
     }
     const std::string_view name = view.substr(0, scheme);
-    if (name == "socket") {
+    // A URL's scheme is taken in any case (RFC 3986): SOCKET://, Rfc2217://.
+    std::string lowered(name);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowered == "socket") {
         address.kind = LineAddress::Kind::socket;
-    } else if (name == "rfc2217") {
+    } else if (lowered == "rfc2217") {
         address.kind = LineAddress::Kind::rfc2217;
     } else {
         error = prefix + "unknown scheme '" + escapeBytes(name) + "://' (known: socket://, rfc2217://, or "

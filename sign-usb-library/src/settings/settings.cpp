@@ -2,6 +2,8 @@
 
 #include "common/reason.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -67,15 +69,35 @@ bool readLine(Settings& settings)
     return settings.line.has_value();
 }
 
+// The words for on and off, in any case, as shell scripts and other tools write them.
+std::optional<bool> switchValue(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* on : {"1", "yes", "true", "on"}) {
+        if (text == on)
+            return true;
+    }
+    for (const char* off : {"0", "no", "false", "off"}) {
+        if (text == off)
+            return false;
+    }
+    return std::nullopt;
+}
+
 bool readVerify(Settings& settings)
 {
     auto text = environment("BETABRITE_SIGN_VERIFY");
-    if (text.empty() || text == "0" || text == "off" || text == "no")
+    if (text.empty())
         return true;
-    if (text != "1" && text != "on" && text != "yes") {
-        tellReason("BETABRITE_SIGN_VERIFY must be 1 (on) or 0 (off), not '" + escapeBytes(text) + "'");
+    const auto verify = switchValue(text);
+    if (!verify) {
+        tellReason("BETABRITE_SIGN_VERIFY must be 1, yes, true or on (read each write back) or 0, no, false or off, "
+                   "in any case, not '"
+            + escapeBytes(text) + "'");
         return false;
     }
+    if (!*verify)
+        return true;
     if (settings.socketPath.empty() && !settings.line) {
         tellReason("BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the "
                    "emulated sign: how a sign answers reads over USB is not known; unset it for USB");

@@ -3,13 +3,17 @@
 #include "common/reason.h"
 #include "transports/posix/device_lock.h"
 #include "transports/posix/fd_io.h"
+#include "transports/posix/held_line.h"
 #include "transports/posix/line_termios.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <iterator>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,23 +26,55 @@ namespace {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-// What to do when the device may not be opened: it is nearly always the group.
+// The groups users join to reach serial ports: dialout (Debian, Ubuntu, Fedora, openSUSE), uucp
+// (Arch), plugdev (Debian's removable devices). Not tty: its devices are the users' terminals,
+// which the group may only write to, and whose members may write to anyone's terminal.
+constexpr std::string_view joinableGroups[] = {"dialout", "uucp", "plugdev"};
+
+// What to do when the device may not be opened: join its group only when that is a group users
+// join and its mode lets the group open it; else only an administrator can give access.
 std::string permissionAdvice(const std::string& rawPath, const std::string& path)
 {
+    const std::string denied = "cannot open the serial line " + path + ": permission denied; ";
+    const std::string administrator
+        = "ask an administrator for access (e.g. a udev rule giving it GROUP=\"dialout\", MODE=\"0660\")";
     struct stat info {};
-    std::string groupName = "dialout";
-    if (stat(rawPath.c_str(), &info) == 0) {
-        const struct group* entry = getgrgid(info.st_gid);
-        groupName = entry ? entry->gr_name : std::to_string(info.st_gid);
-    }
-    return "cannot open the serial line " + path + ": permission denied; it belongs to group " + groupName
-        + ": add yourself to it (sudo adduser $USER " + groupName + ") and log in again";
+    if (stat(rawPath.c_str(), &info) != 0)
+        return denied + administrator;
+    const struct group* entry = getgrgid(info.st_gid);
+    const std::string group = entry ? entry->gr_name : std::to_string(info.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    const bool joinable
+        = std::find(std::begin(joinableGroups), std::end(joinableGroups), group) != std::end(joinableGroups);
+    const bool groupMayOpen = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (joinable && groupMayOpen)
+        return denied + "it belongs to group " + group + ": add yourself to it (sudo adduser $USER " + group
+            + ") and log in again";
+    if (joinable)
+        return denied + "its group " + group + " may not open it (mode " + mode + "): " + administrator;
+    return denied + "it belongs to group " + group + " (mode " + mode + "), not a group users join: " + administrator;
 }
+
+bool isDevice(const struct stat& info, unsigned majorNumber, unsigned minorNumber)
+{
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) == majorNumber && minor(info.st_rdev) == minorNumber;
+}
+
+// /dev/tty (5, 0) stands for the program's controlling terminal; /dev/ptmx (5, 2) makes a new
+// pseudo-terminal at each open, which nothing holds. By number, as a link may name either.
+bool isControllingTerminal(const struct stat& info) { return isDevice(info, 5, 0); }
+bool isMultiplexer(const struct stat& info) { return isDevice(info, 5, 2); }
 
 std::string openFailure(const std::string& rawPath, const std::string& path, int error)
 {
     if (error == EACCES || error == EPERM)
         return permissionAdvice(rawPath, path);
+    struct stat info {};
+    if (error == ENXIO && stat(rawPath.c_str(), &info) == 0 && isControllingTerminal(info))
+        return path
+            + " is the controlling terminal, and this program has none (run from cron, a service or "
+              "without a terminal); name the serial device itself (/dev/ttyUSB0)";
     if (error == ENOENT || error == ENXIO || error == ENODEV)
         return "no serial device at " + path + " (is it plugged in? ls /dev/serial/by-id/ lists adapters)";
     if (error == EBUSY)
@@ -55,15 +91,14 @@ bool isPseudoTerminal(int fd)
 
 class SerialLineLink final : public Link {
 public:
-    SerialLineLink(int fd, std::string rawPath, std::string path, dev_t device, const Settings& settings)
-        : fd_(fd), rawPath_(std::move(rawPath)), path_(std::move(path)), device_(device),
-          timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
+    SerialLineLink(HeldLine held, std::string rawPath, std::string path, dev_t device, const Settings& settings)
+        : held_(std::move(held)), fd_(held_.fd()), rawPath_(std::move(rawPath)), path_(std::move(path)),
+          device_(device), timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
     {
     }
-    // Nothing is flushed here: a write that did not go out whole flushed its rest already (so
+    // Nothing is flushed on close: a write that did not go out whole flushed its rest already (so
     // closing cannot wait on it), and on a pseudo-terminal a flush would throw away what the far
-    // end has not read yet.
-    ~SerialLineLink() override { close(fd_); }
+    // end has not read yet. The held line puts its settings back and leaves exclusive mode.
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
     bool answersReads() const override { return true; }
@@ -79,6 +114,7 @@ private:
     // Why the line failed: gone (unplugged) when the device node left, else hung up.
     std::string lost(const std::string& how) const;
 
+    HeldLine held_;
     int fd_;
     std::string rawPath_;
     std::string path_; // as shown in reason lines
@@ -172,8 +208,9 @@ Link::Heard SerialLineLink::readSome(std::string& into, Clock::time_point deadli
 }
 
 // Raw mode with the chosen settings, modem lines low; false (told) when the port refuses.
-bool setUpLine(int fd, const std::string& path, const LineSettings& line)
+bool setUpLine(HeldLine& held, const std::string& path, const LineSettings& line)
 {
+    const int fd = held.fd();
     termios current{};
     if (tcgetattr(fd, &current) != 0) {
         tellReason(path + " is not a serial line (" + errnoText(errno) + ")");
@@ -183,8 +220,7 @@ bool setUpLine(int fd, const std::string& path, const LineSettings& line)
     termios taken{};
     // The C library refuses a format the driver did not keep; a pseudo-terminal (an emulated
     // sign, a serial proxy) keeps only the speed, as it carries bytes and no bits.
-    if ((tcsetattr(fd, TCSANOW, &wanted) != 0 && !(errno == EINVAL && isPseudoTerminal(fd)))
-        || tcgetattr(fd, &taken) != 0) {
+    if ((!held.setTerminal(wanted) && !(errno == EINVAL && isPseudoTerminal(fd))) || tcgetattr(fd, &taken) != 0) {
         tellReason("cannot set the serial line " + path + " to " + line.text() + ": " + errnoText(errno)
             + (errno == EINVAL ? " (the port or adapter cannot do that format)" : ""));
         return false;
@@ -203,6 +239,23 @@ bool setUpLine(int fd, const std::string& path, const LineSettings& line)
     return true;
 }
 
+// A terminal device that is a line: not a file, not the pseudo-terminal multiplexer; false (told).
+bool isSerialLine(int fd, struct stat& info, const std::string& path)
+{
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !isatty(fd)) {
+        tellReason(path + " is not a serial line (not a terminal device)");
+        return false;
+    }
+    if (isMultiplexer(info)) {
+        tellReason(path
+            + " is the pseudo-terminal multiplexer (/dev/ptmx), not a serial line: each open makes a "
+              "new pseudo-terminal that nothing holds; name the pseudo-terminal itself (/dev/pts/N, or "
+              "the link the emulated sign made)");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Link> openSerialLine(const Settings& settings)
@@ -215,22 +268,23 @@ std::unique_ptr<Link> openSerialLine(const Settings& settings)
         tellReason(openFailure(rawPath, path, errno));
         return nullptr;
     }
+    // From here every way out, a failed one too, leaves the line as it was.
+    HeldLine held(fd);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !isatty(fd)) {
-        tellReason(path + " is not a serial line (not a terminal device)");
-        close(fd);
+    if (!isSerialLine(fd, info, path))
         return nullptr;
-    }
     if (auto holder = lockDevice(fd, rawPath); !holder.empty()) {
         tellReason("the serial line " + path + " is in use: " + holder);
-        close(fd);
         return nullptr;
     }
-    if (!setUpLine(fd, path, settings.lineSettings)) {
-        close(fd);
+    // Further opens by others fail with EBUSY (root is not stopped by this; the flock tells it).
+    if (!held.makeExclusive()) {
+        tellReason("the serial line " + path + " is in use: cannot make it exclusive: " + errnoText(errno));
         return nullptr;
     }
-    return std::make_unique<SerialLineLink>(fd, rawPath, path, info.st_rdev, settings);
+    if (!setUpLine(held, path, settings.lineSettings))
+        return nullptr;
+    return std::make_unique<SerialLineLink>(std::move(held), rawPath, path, info.st_rdev, settings);
 }
 
 } // namespace betabrite

@@ -60,17 +60,46 @@ bool applyTimeouts(HANDLE port, DWORD readMs, DWORD writeMs)
     return false;
 }
 
+// The port's state and timeouts as we found them, put back when we let it go, as the next
+// program expects to find them.
+struct PortState {
+    DCB state{};
+    COMMTIMEOUTS timeouts{};
+    bool saved = false;
+};
+
+PortState savePort(HANDLE port)
+{
+    PortState found;
+    found.state.DCBlength = sizeof found.state;
+    found.saved = GetCommState(port, &found.state) && GetCommTimeouts(port, &found.timeouts);
+    return found;
+}
+
+void releasePort(HANDLE port, PortState found)
+{
+    if (found.saved) {
+        SetCommState(port, &found.state);
+        SetCommTimeouts(port, &found.timeouts);
+    }
+    CloseHandle(port);
+}
+
 class ComPortLink final : public Link {
 public:
-    ComPortLink(HANDLE port, std::string path, const Settings& settings)
-        : port_(port), path_(std::move(path)), timeoutMs_(settings.timeoutMs), line_(settings.lineSettings)
+    ComPortLink(HANDLE port, const PortState& found, std::string path, const Settings& settings)
+        : port_(port), found_(found), path_(std::move(path)), timeoutMs_(settings.timeoutMs),
+          line_(settings.lineSettings)
     {
     }
     ~ComPortLink() override
     {
-        // Whatever did not go out within the write timeout is dropped, so closing cannot hang.
-        PurgeComm(port_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-        CloseHandle(port_);
+        // Only what came in unread is dropped: a write that did not go out whole dropped its rest
+        // already (so closing cannot wait on it), and on a port whose far end is a program (a
+        // pseudo-terminal under Wine, a virtual null-modem) a purge of the output would throw
+        // away what that program has not read yet.
+        PurgeComm(port_, PURGE_RXABORT | PURGE_RXCLEAR);
+        releasePort(port_, found_);
     }
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
@@ -87,6 +116,7 @@ private:
     }
 
     HANDLE port_;
+    PortState found_;
     std::string path_; // as shown in reason lines
     unsigned timeoutMs_;
     LineSettings line_;
@@ -248,11 +278,12 @@ std::unique_ptr<Link> openSerialLine(const Settings& settings)
         CloseHandle(port);
         return nullptr;
     }
+    const PortState found = savePort(port);
     if (!setUpPort(port, path, settings.lineSettings) || !applyTimeouts(port, 0, settings.timeoutMs)) {
-        CloseHandle(port);
+        releasePort(port, found);
         return nullptr;
     }
-    return std::make_unique<ComPortLink>(port, path, settings);
+    return std::make_unique<ComPortLink>(port, found, path, settings);
 }
 
 } // namespace betabrite

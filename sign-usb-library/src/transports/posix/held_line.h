@@ -1,0 +1,36 @@
+// A serial line we hold open, left on release as we found it: its terminal settings put back,
+// its exclusive mode given up, then closed.
+#pragma once
+
+#include <optional>
+#include <termios.h>
+
+namespace betabrite {
+
+class HeldLine {
+public:
+    // Owns `fd` and notes the line's terminal settings as they are now.
+    explicit HeldLine(int fd);
+    // Puts back the settings it noted when they were changed through it, leaves the exclusive
+    // mode it took, and closes. Neither waits: a pseudo-terminal (or a serial server's) keeps a
+    // client's TIOCEXCL after that client has gone, and would shut out the next one.
+    ~HeldLine();
+    HeldLine(HeldLine&& other) noexcept;
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
+    HeldLine& operator=(HeldLine&&) = delete;
+
+    int fd() const { return fd_; }
+    // Further opens fail for everyone but root until release (TIOCEXCL); false (errno) when refused.
+    bool makeExclusive();
+    // Sets the line at once; false (errno) when the driver refuses, which may have taken part of it.
+    bool setTerminal(const termios& wanted);
+
+private:
+    int fd_;
+    std::optional<termios> original_;
+    bool settingsChanged_ = false;
+    bool madeExclusive_ = false;
+};
+
+} // namespace betabrite
