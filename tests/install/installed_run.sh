@@ -8,6 +8,8 @@
 # marqueon still runs where only the runtime library (the SONAME) is there.
 set -u
 build_dir=$(cd "$1" && pwd)
+# The build type names the CMake package's file of per-type settings.
+config=${2:-noconfig}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emulated_run.sh"
 home=$(mktemp -d)
@@ -43,7 +45,7 @@ bin/sign-emulator
 include/betabrite_usb.h
 lib/cmake/betabriteusb/betabriteusbConfig.cmake
 lib/cmake/betabriteusb/betabriteusbConfigVersion.cmake
-lib/cmake/betabriteusb/betabriteusbTargets-relwithdebinfo.cmake
+lib/cmake/betabriteusb/betabriteusbTargets-$config.cmake
 lib/cmake/betabriteusb/betabriteusbTargets.cmake
 lib/libbetabriteusb.so
 lib/libbetabriteusb.so.1
