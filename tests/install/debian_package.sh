@@ -18,6 +18,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb() { echo "$debs/$1_"*.deb; }
 fail() { echo "$*"; exit 1; }
 
+echo "-- cpack's own output"
+# scripts/package keeps it beside the folder of packages.
+if [ -f "$debs/../cpack.log" ] && grep -q "Warning" "$debs/../cpack.log"; then
+  cat "$debs/../cpack.log"; fail "cpack warned while making the packages"
+fi
+
 echo "-- lintian --pedantic"
 lintian --pedantic --fail-on error,warning,pedantic "$debs"/*.deb || fail "lintian has something to say"
 

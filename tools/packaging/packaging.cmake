@@ -72,11 +72,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Every CPACK_ value reaches cpack as written here: the ignore list's regular
+# expressions keep their backslashes.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 # What the linker sees is computed (dpkg-shlibdeps); the rest is written below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(marqueon_deb_version "${PROJECT_VERSION}")
 
 # marqueon: the program and its window module.
@@ -116,9 +117,14 @@ USBBULK_Open, USBBULK_Write and USBBULK_Close.
 .
 The package also holds the udev rule that gives the sign to the user at the
 seat and to group plugdev.")
+# Its shlibs line is written here, as its symbols file is: cpack can only
+# make one for every package at once, and would look at the program's window
+# module too, a private module loaded by path that has no SONAME.
+set(marqueon_shlibs ${CMAKE_BINARY_DIR}/deb-control/shlibs)
+file(WRITE ${marqueon_shlibs} "libbetabriteusb 1 libbetabriteusb1 (>= ${marqueon_deb_version})\n")
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/triggers
-  ${CMAKE_CURRENT_LIST_DIR}/symbols)
+  ${CMAKE_CURRENT_LIST_DIR}/symbols ${marqueon_shlibs})
 
 # libbetabriteusb-dev: header, .so link, pkg-config file, CMake package.
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_NAME libbetabriteusb-dev)
