@@ -42,14 +42,22 @@ check_files marqueon "./usr/bin/marqueon
 ./usr/share/doc/marqueon/FONT-LICENSE.txt
 ./usr/share/doc/marqueon/LICENSE
 ./usr/share/doc/marqueon/README.md
+./usr/share/doc/marqueon/marqueon.md
 $(docs marqueon)
 ./usr/share/man/man1/marqueon.1.gz"
 check_files sign-emulator "./usr/bin/sign-emulator
+./usr/share/doc/sign-emulator/README.md
+./usr/share/doc/sign-emulator/character-table.md
+./usr/share/doc/sign-emulator/emulated-sign-banner.png
+./usr/share/doc/sign-emulator/show-pictures.md
+./usr/share/doc/sign-emulator/terminal-face.md
 $(docs sign-emulator)
 ./usr/share/man/man1/sign-emulator.1.gz"
 check_files libbetabriteusb1 "./usr/lib/@MA@/libbetabriteusb.so.1
 ./usr/lib/@MA@/libbetabriteusb.so.1.0.0
 ./usr/lib/udev/rules.d/70-betabrite-sign.rules
+./usr/share/doc/libbetabriteusb1/serial-and-network.md
+./usr/share/doc/libbetabriteusb1/sign-library.md
 $(docs libbetabriteusb1)"
 check_files libbetabriteusb-dev "./usr/include/betabrite_usb.h
 ./usr/lib/@MA@/cmake/betabriteusb/betabriteusbConfig.cmake
@@ -108,6 +116,13 @@ mkdir "$root/man"
 MANWIDTH=80 man --warnings=w -l "$root/system/usr/share/man/man1/marqueon.1.gz" >"$root/man/out" 2>"$root/man/err" &&
   [ ! -s "$root/man/err" ] && grep -q "EXIT STATUS" "$root/man/out" || {
   echo "the packaged man page does not render cleanly:"; cat "$root/man/err"; exit 1; }
+# Each installed file a man page points to is in the packages.
+for page in "$root"/system/usr/share/man/man1/*.1.gz; do
+  for path in $(zcat "$page" | sed 's/\\-/-/g' | grep -o '/usr/share/doc/[^ ]*\|/usr/lib/udev/rules.d/[^ ]*' |
+                sed 's/[.,;]*$//' | sort -u); do
+    [ -e "$root/system$path" ] || fail "$(basename "$page" .gz) points to $path, which no package holds"
+  done
+done
 run_against_emulator "$root/system/usr/bin" "Hello from the packages" || exit 1
 
 echo "-- a program of your own, against the -dev package"

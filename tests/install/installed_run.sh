@@ -53,11 +53,19 @@ lib/libbetabriteusb.so.1.0.0
 lib/marqueon/libmarqueon_window_sdl.so
 lib/pkgconfig/betabriteusb.pc
 lib/udev/rules.d/70-betabrite-sign.rules
+share/doc/libbetabriteusb1/serial-and-network.md
+share/doc/libbetabriteusb1/sign-library.md
 share/doc/marqueon/FONT-LICENSE.txt
 share/doc/marqueon/LICENSE
 share/doc/marqueon/README.md
 share/doc/marqueon/changelog.gz
 share/doc/marqueon/copyright
+share/doc/marqueon/marqueon.md
+share/doc/sign-emulator/README.md
+share/doc/sign-emulator/character-table.md
+share/doc/sign-emulator/emulated-sign-banner.png
+share/doc/sign-emulator/show-pictures.md
+share/doc/sign-emulator/terminal-face.md
 share/man/man1/marqueon.1.gz
 share/man/man1/sign-emulator.1.gz"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)

@@ -38,25 +38,49 @@ marqueon_copyright_text(${CMAKE_SOURCE_DIR}/LICENSE expat_text)
 marqueon_copyright_text(${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt ofl_text)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${marqueon_doc_build}/copyright @ONLY)
 
-install(FILES
-  ${CMAKE_SOURCE_DIR}/README.md
-  ${CMAKE_SOURCE_DIR}/LICENSE
-  ${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt
-  ${marqueon_doc_build}/copyright
-  ${marqueon_doc_build}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT marqueon)
+# Each package's documents in a folder of its own, share/doc/PACKAGE, as
+# Debian has them: the program's README with the licences and marqueon.md,
+# the sign library's two documents, and the emulated sign's, whose own
+# document is its README.md there. The man pages point to them; what goes
+# where is also written to installed-docs.txt in the build, for the test
+# that checks those pointers (tests/docs_references.py).
+set(marqueon_installed_docs "")
+function(marqueon_install_doc component file)
+  get_filename_component(name ${file} NAME)
+  if(ARGC GREATER 2)
+    set(name ${ARGV2})
+  endif()
+  set(folder ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component})
+  install(FILES ${file} DESTINATION ${folder} RENAME ${name} COMPONENT ${component})
+  set(marqueon_installed_docs "${marqueon_installed_docs}${folder}/${name}\t${file}\n" PARENT_SCOPE)
+endfunction()
+foreach(file README.md docs/marqueon.md LICENSE tools/font/FONT-LICENSE.txt)
+  marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/${file})
+endforeach()
+foreach(file sign-library.md serial-and-network.md)
+  marqueon_install_doc(libbetabriteusb1 ${CMAKE_SOURCE_DIR}/docs/${file})
+endforeach()
+marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/emulated-sign.md README.md)
+foreach(file character-table.md terminal-face.md show-pictures.md emulated-sign-banner.png)
+  marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/${file})
+endforeach()
 
 # The Debian packages are built from a tree configured for /usr with the
-# distribution's build flags (scripts/package). Each package has its own
-# /usr/share/doc folder with the copyright and changelog, and the programs
-# need no run path there: the library lies in the loader's own folder.
-set(marqueon_deb_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
+# distribution's build flags (scripts/package). Each package has the
+# copyright and changelog in its folder (an install of your own has them
+# once, beside marqueon's README), and the programs need no run path there:
+# the library lies in the loader's own folder.
+set(marqueon_copyright_components marqueon)
 if(MARQUEON_DEBIAN_LAYOUT)
-  foreach(component IN ITEMS sign-emulator libbetabriteusb1 libbetabriteusb-dev)
-    install(FILES ${marqueon_doc_build}/copyright ${marqueon_doc_build}/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component} COMPONENT ${component})
-  endforeach()
+  set(marqueon_copyright_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
 endif()
+foreach(component IN LISTS marqueon_copyright_components)
+  marqueon_install_doc(${component} ${marqueon_doc_build}/copyright)
+  marqueon_install_doc(${component} ${marqueon_doc_build}/changelog.gz)
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/installed-docs.txt "${marqueon_installed_docs}")
+
+set(marqueon_deb_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
 
 # The Debian packages, one per component: the program, the emulated sign, the
 # sign library (with its udev rule) and its development files.
