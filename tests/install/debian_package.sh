@@ -139,17 +139,27 @@ CODE
 cat >"$root/client/CMakeLists.txt" <<'CODE'
 cmake_minimum_required(VERSION 3.16)
 project(client C)
-find_package(betabriteusb 1 REQUIRED)
+find_package(betabriteusb ${version} REQUIRED)
 add_executable(client client.c)
 target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
 CODE
-{ cmake -S "$root/client" -B "$root/client/build" -DCMAKE_PREFIX_PATH="$root/system/usr" &&
+version=$(dpkg-deb -f "$(deb libbetabriteusb-dev)" Version)
+{ cmake -S "$root/client" -B "$root/client/build" -DCMAKE_PREFIX_PATH="$root/system/usr" -Dversion="$version" &&
   cmake --build "$root/client/build"; } >"$root/client.log" 2>&1 ||
   { cat "$root/client.log"; fail "find_package(betabriteusb) does not give a library to link"; }
 pc_dir="$root/system/usr/lib/$multiarch/pkgconfig"
+# Installed, the library and its header are in the system's own folders,
+# which pkg-config leaves out of the flags; its version is the packages'.
+flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb)
+# shellcheck disable=SC2086 # one blank between the flags
+[ "$(echo $flags)" = "-lbetabriteusb" ] || fail "pkg-config gives '$flags' for the installed package, not just -lbetabriteusb"
+pc_version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion betabriteusb)
+[ "$pc_version" = "$version" ] || fail "betabriteusb.pc says version $pc_version, the package $version"
+# Here they are unpacked elsewhere: pkg-config is told where.
 # shellcheck disable=SC2046 # the flags are meant to split into words
 cc -std=c11 -Wall -Werror "$root/client/client.c" -o "$root/client/by-pkg-config" \
-  $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb) || fail "pkg-config gives no usable flags"
+  $(PKG_CONFIG_PATH="$pc_dir" pkg-config --define-variable=prefix="$root/system/usr" --cflags --libs betabriteusb) ||
+  fail "pkg-config gives no usable flags"
 for client in "$root/client/build/client" "$root/client/by-pkg-config"; do
   opened=$(LD_LIBRARY_PATH="$root/system/usr/lib/$multiarch" BETABRITE_SIGN_SOCKET="$root/nothing.sock" \
     "$client" 2>/dev/null)

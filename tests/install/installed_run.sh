@@ -96,6 +96,13 @@ int main(void)
 CODE
 pc_dir="$prefix/lib/pkgconfig"
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb) || { echo "pkg-config cannot read betabriteusb.pc"; exit 1; }
+# It names the prefix given to the install, and the project's version.
+# shellcheck disable=SC2086 # one blank between the flags
+[ "$(echo $flags)" = "-I$prefix/include -L$prefix/lib -lbetabriteusb" ] ||
+  { echo "pkg-config gives '$flags' for a library installed in $prefix"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+pc_version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion betabriteusb)
+[ "$pc_version" = "$version" ] || { echo "betabriteusb.pc says version $pc_version, the project $version"; exit 1; }
 libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir betabriteusb)
 # shellcheck disable=SC2086 # the flags are meant to split into words
 cc -std=c11 -Wall -Werror "$home/client.c" -o "$home/client" $flags -Wl,-rpath,"$libdir" ||
@@ -111,11 +118,11 @@ cp "$home/client.c" "$home/cmake-client/client.c"
 cat >"$home/cmake-client/CMakeLists.txt" <<'CODE'
 cmake_minimum_required(VERSION 3.16)
 project(client C)
-find_package(betabriteusb 1 REQUIRED)
+find_package(betabriteusb ${version} REQUIRED)
 add_executable(client client.c)
 target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
 CODE
-{ cmake -S "$home/cmake-client" -B "$home/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" &&
+{ cmake -S "$home/cmake-client" -B "$home/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" -Dversion="$version" &&
   cmake --build "$home/cmake-client/build"; } >"$home/cmake-client.log" 2>&1 ||
   { echo "find_package(betabriteusb) does not give a library to link:"; cat "$home/cmake-client.log"; exit 1; }
 opened=$(BETABRITE_SIGN_SOCKET="$home/nothing.sock" "$home/cmake-client/build/client" 2>/dev/null)

@@ -110,7 +110,9 @@ set(CPACK_DEBIAN_MARQUEON_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_MARQUEON_DESCRIPTION "put one message on an LED signboard attached by USB
 marqueon takes the text typed after its name (or a built-in banner),
 reports every step in an 80x25 text window or on the terminal, sends the
-sign two Alpha-protocol frames through its USB library and ends on its own.")
+sign two Alpha-protocol frames through its USB library and ends on its own.
+Through the sign library of libbetabriteusb1 the sign may also be on a
+serial line or behind a serial device server on the network.")
 # Loaded at run time, so no linker sees them: the sign library; SDL2, whose
 # message box shows a critical error; and the SDL 1.2 the window module is
 # built on. Its computed dependency names libsdl1.2debian first, which apt
@@ -125,19 +127,26 @@ set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_NAME sign-emulator)
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_SIGN-EMULATOR_DESCRIPTION "emulated LED signboard speaking the Alpha protocol
 sign-emulator is the sign's side of the wire, for when no sign is plugged
-in: it listens on a Unix socket (or a serial port), decodes what arrives as
-a sign does, and shows it in a window drawn as the sign's LED matrix, in a
-PNG snapshot or as JSON.")
+in: it listens on a Unix socket, on a serial port (a pseudo-terminal, paced
+at the line's speed) and on TCP (as a serial device server does), decodes
+what arrives as a sign does and answers reads. It shows the result in a
+window drawn as the sign's LED matrix or live in the terminal, and writes
+it as PNG snapshots, an animated GIF of the show and JSON.")
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_DEPENDS "libsdl1.2-compat-shim (>= 1.2.60)")
 
 # libbetabriteusb1: the runtime library, its udev rule, the loader and udev
 # triggers, and the symbols it exports.
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_NAME libbetabriteusb1)
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "USB library for LED signboards speaking the Alpha protocol
-libbetabriteusb sends frames to a sign attached by USB (8765:1234) through
-libusb, or to an emulated sign on a Unix socket, through three entry points:
-USBBULK_Open, USBBULK_Write and USBBULK_Close.
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "library for Alpha-protocol LED signboards on USB, serial lines or TCP
+libbetabriteusb sends frames to a sign through three entry points,
+USBBULK_Open, USBBULK_Write and USBBULK_Close, wherever the sign is: on USB
+(8765:1234) through libusb; on a serial line (an RS-232 port or a USB-serial
+adapter); behind a serial device server on the network, in raw TCP
+(socket://HOST:PORT) or with Telnet COM-port control (rfc2217://HOST:PORT,
+RFC 2217); or an emulated sign on a Unix socket. Where the sign can answer
+(a serial line, the network, the emulated sign) it reads each file back to
+confirm delivery when asked to (BETABRITE_SIGN_VERIFY=1).
 .
 The package also holds the udev rule that gives the sign to the user at the
 seat and to group plugdev.")
@@ -153,7 +162,7 @@ set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_CONTROL_EXTRA
 # libbetabriteusb-dev: header, .so link, pkg-config file, CMake package.
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_NAME libbetabriteusb-dev)
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "USB library for LED signboards: development files
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "library for Alpha-protocol LED signboards: development files
 The header betabrite_usb.h, the link to the library, its pkg-config file
 (betabriteusb) and its CMake package (find_package(betabriteusb), target
 betabriteusb::betabriteusb), for programs of your own that send frames to
