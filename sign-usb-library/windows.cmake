@@ -39,5 +39,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION ${betabrite_win
 if(BUILD_TESTING)
   add_test(NAME windows_build.sign_library_exports_and_imports
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check_dll.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:betabriteusb>)
-  set_tests_properties(windows_build.sign_library_exports_and_imports PROPERTIES LABELS windows-build)
+  set_tests_properties(windows_build.sign_library_exports_and_imports PROPERTIES LABELS windows-build
+    ENVIRONMENT_MODIFICATION "${MARQUEON_TEST_ENVIRONMENT}")
 endif()

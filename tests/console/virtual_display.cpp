@@ -87,7 +87,9 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager)
         stop(serverPid_);
         throw std::runtime_error("Xvfb did not start");
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    // Appended: GCC 12 warns falsely (-Wrestrict) on ":" + a temporary at -O3.
+    name_ = ':';
+    name_.append(number, 0, number.find('\n'));
     if (withWindowManager) {
         windowManagerPid_ = spawn({"openbox", "--sm-disable"}, -1, name_);
         // Wait until it has taken over the screen.

@@ -18,6 +18,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb() { echo "$debs/$1_"*.deb; }
 fail() { echo "$*"; exit 1; }
 
+echo "-- cpack's own output"
+# scripts/package keeps it beside the folder of packages.
+if [ -f "$debs/../cpack.log" ] && grep -q "Warning" "$debs/../cpack.log"; then
+  cat "$debs/../cpack.log"; fail "cpack warned while making the packages"
+fi
+
 echo "-- lintian --pedantic"
 lintian --pedantic --fail-on error,warning,pedantic "$debs"/*.deb || fail "lintian has something to say"
 
@@ -36,14 +42,22 @@ check_files marqueon "./usr/bin/marqueon
 ./usr/share/doc/marqueon/FONT-LICENSE.txt
 ./usr/share/doc/marqueon/LICENSE
 ./usr/share/doc/marqueon/README.md
+./usr/share/doc/marqueon/marqueon.md
 $(docs marqueon)
 ./usr/share/man/man1/marqueon.1.gz"
 check_files sign-emulator "./usr/bin/sign-emulator
+./usr/share/doc/sign-emulator/README.md
+./usr/share/doc/sign-emulator/character-table.md
+./usr/share/doc/sign-emulator/emulated-sign-banner.png
+./usr/share/doc/sign-emulator/show-pictures.md
+./usr/share/doc/sign-emulator/terminal-face.md
 $(docs sign-emulator)
 ./usr/share/man/man1/sign-emulator.1.gz"
 check_files libbetabriteusb1 "./usr/lib/@MA@/libbetabriteusb.so.1
 ./usr/lib/@MA@/libbetabriteusb.so.1.0.0
 ./usr/lib/udev/rules.d/70-betabrite-sign.rules
+./usr/share/doc/libbetabriteusb1/serial-and-network.md
+./usr/share/doc/libbetabriteusb1/sign-library.md
 $(docs libbetabriteusb1)"
 check_files libbetabriteusb-dev "./usr/include/betabrite_usb.h
 ./usr/lib/@MA@/cmake/betabriteusb/betabriteusbConfig.cmake
@@ -102,6 +116,13 @@ mkdir "$root/man"
 MANWIDTH=80 man --warnings=w -l "$root/system/usr/share/man/man1/marqueon.1.gz" >"$root/man/out" 2>"$root/man/err" &&
   [ ! -s "$root/man/err" ] && grep -q "EXIT STATUS" "$root/man/out" || {
   echo "the packaged man page does not render cleanly:"; cat "$root/man/err"; exit 1; }
+# Each installed file a man page points to is in the packages.
+for page in "$root"/system/usr/share/man/man1/*.1.gz; do
+  for path in $(zcat "$page" | sed 's/\\-/-/g' | grep -o '/usr/share/doc/[^ ]*\|/usr/lib/udev/rules.d/[^ ]*' |
+                sed 's/[.,;]*$//' | sort -u); do
+    [ -e "$root/system$path" ] || fail "$(basename "$page" .gz) points to $path, which no package holds"
+  done
+done
 run_against_emulator "$root/system/usr/bin" "Hello from the packages" || exit 1
 
 echo "-- a program of your own, against the -dev package"
@@ -118,17 +139,27 @@ CODE
 cat >"$root/client/CMakeLists.txt" <<'CODE'
 cmake_minimum_required(VERSION 3.16)
 project(client C)
-find_package(betabriteusb 1 REQUIRED)
+find_package(betabriteusb ${version} REQUIRED)
 add_executable(client client.c)
 target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
 CODE
-{ cmake -S "$root/client" -B "$root/client/build" -DCMAKE_PREFIX_PATH="$root/system/usr" &&
+version=$(dpkg-deb -f "$(deb libbetabriteusb-dev)" Version)
+{ cmake -S "$root/client" -B "$root/client/build" -DCMAKE_PREFIX_PATH="$root/system/usr" -Dversion="$version" &&
   cmake --build "$root/client/build"; } >"$root/client.log" 2>&1 ||
   { cat "$root/client.log"; fail "find_package(betabriteusb) does not give a library to link"; }
 pc_dir="$root/system/usr/lib/$multiarch/pkgconfig"
+# Installed, the library and its header are in the system's own folders,
+# which pkg-config leaves out of the flags; its version is the packages'.
+flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb)
+# shellcheck disable=SC2086 # one blank between the flags
+[ "$(echo $flags)" = "-lbetabriteusb" ] || fail "pkg-config gives '$flags' for the installed package, not just -lbetabriteusb"
+pc_version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion betabriteusb)
+[ "$pc_version" = "$version" ] || fail "betabriteusb.pc says version $pc_version, the package $version"
+# Here they are unpacked elsewhere: pkg-config is told where.
 # shellcheck disable=SC2046 # the flags are meant to split into words
 cc -std=c11 -Wall -Werror "$root/client/client.c" -o "$root/client/by-pkg-config" \
-  $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb) || fail "pkg-config gives no usable flags"
+  $(PKG_CONFIG_PATH="$pc_dir" pkg-config --define-variable=prefix="$root/system/usr" --cflags --libs betabriteusb) ||
+  fail "pkg-config gives no usable flags"
 for client in "$root/client/build/client" "$root/client/by-pkg-config"; do
   opened=$(LD_LIBRARY_PATH="$root/system/usr/lib/$multiarch" BETABRITE_SIGN_SOCKET="$root/nothing.sock" \
     "$client" 2>/dev/null)

@@ -8,6 +8,8 @@
 # marqueon still runs where only the runtime library (the SONAME) is there.
 set -u
 build_dir=$(cd "$1" && pwd)
+# The build type names the CMake package's file of per-type settings.
+config=${2:-noconfig}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emulated_run.sh"
 home=$(mktemp -d)
@@ -43,7 +45,7 @@ bin/sign-emulator
 include/betabrite_usb.h
 lib/cmake/betabriteusb/betabriteusbConfig.cmake
 lib/cmake/betabriteusb/betabriteusbConfigVersion.cmake
-lib/cmake/betabriteusb/betabriteusbTargets-relwithdebinfo.cmake
+lib/cmake/betabriteusb/betabriteusbTargets-$config.cmake
 lib/cmake/betabriteusb/betabriteusbTargets.cmake
 lib/libbetabriteusb.so
 lib/libbetabriteusb.so.1
@@ -51,11 +53,19 @@ lib/libbetabriteusb.so.1.0.0
 lib/marqueon/libmarqueon_window_sdl.so
 lib/pkgconfig/betabriteusb.pc
 lib/udev/rules.d/70-betabrite-sign.rules
+share/doc/libbetabriteusb1/serial-and-network.md
+share/doc/libbetabriteusb1/sign-library.md
 share/doc/marqueon/FONT-LICENSE.txt
 share/doc/marqueon/LICENSE
 share/doc/marqueon/README.md
 share/doc/marqueon/changelog.gz
 share/doc/marqueon/copyright
+share/doc/marqueon/marqueon.md
+share/doc/sign-emulator/README.md
+share/doc/sign-emulator/character-table.md
+share/doc/sign-emulator/emulated-sign-banner.png
+share/doc/sign-emulator/show-pictures.md
+share/doc/sign-emulator/terminal-face.md
 share/man/man1/marqueon.1.gz
 share/man/man1/sign-emulator.1.gz"
 actual=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -86,6 +96,13 @@ int main(void)
 CODE
 pc_dir="$prefix/lib/pkgconfig"
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs betabriteusb) || { echo "pkg-config cannot read betabriteusb.pc"; exit 1; }
+# It names the prefix given to the install, and the project's version.
+# shellcheck disable=SC2086 # one blank between the flags
+[ "$(echo $flags)" = "-I$prefix/include -L$prefix/lib -lbetabriteusb" ] ||
+  { echo "pkg-config gives '$flags' for a library installed in $prefix"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+pc_version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion betabriteusb)
+[ "$pc_version" = "$version" ] || { echo "betabriteusb.pc says version $pc_version, the project $version"; exit 1; }
 libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir betabriteusb)
 # shellcheck disable=SC2086 # the flags are meant to split into words
 cc -std=c11 -Wall -Werror "$home/client.c" -o "$home/client" $flags -Wl,-rpath,"$libdir" ||
@@ -101,11 +118,11 @@ cp "$home/client.c" "$home/cmake-client/client.c"
 cat >"$home/cmake-client/CMakeLists.txt" <<'CODE'
 cmake_minimum_required(VERSION 3.16)
 project(client C)
-find_package(betabriteusb 1 REQUIRED)
+find_package(betabriteusb ${version} REQUIRED)
 add_executable(client client.c)
 target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
 CODE
-{ cmake -S "$home/cmake-client" -B "$home/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" &&
+{ cmake -S "$home/cmake-client" -B "$home/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" -Dversion="$version" &&
   cmake --build "$home/cmake-client/build"; } >"$home/cmake-client.log" 2>&1 ||
   { echo "find_package(betabriteusb) does not give a library to link:"; cat "$home/cmake-client.log"; exit 1; }
 opened=$(BETABRITE_SIGN_SOCKET="$home/nothing.sock" "$home/cmake-client/build/client" 2>/dev/null)

@@ -168,9 +168,17 @@ TEST(ControlBytePictures, TheTerminalShowsEachDrawnOneAsItsPicture)
         if (!expected.drawnOnTerminal) {
             continue;
         }
-        ByteString line;
-        line.append("<").append(expected.code).append(">");
-        EXPECT_EQ(renderLineForTerminal(line), "<" + utf8Of(expected.picture) + ">\n") << "byte " << int(expected.code);
+        // Strings built by appending, the line in one piece: GCC 12 warns falsely at
+        // -O3 on appends to a ByteString (-Wstringop-overflow, -Warray-bounds) and
+        // on "<" + a temporary (-Wrestrict).
+        std::string bytes = "<";
+        bytes += static_cast<char>(expected.code);
+        bytes += '>';
+        const ByteString line(bytes);
+        std::string shown = "<";
+        shown += utf8Of(expected.picture);
+        shown += ">\n";
+        EXPECT_EQ(renderLineForTerminal(line), shown) << "byte " << int(expected.code);
     }
 }
 

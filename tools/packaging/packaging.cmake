@@ -38,25 +38,49 @@ marqueon_copyright_text(${CMAKE_SOURCE_DIR}/LICENSE expat_text)
 marqueon_copyright_text(${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt ofl_text)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${marqueon_doc_build}/copyright @ONLY)
 
-install(FILES
-  ${CMAKE_SOURCE_DIR}/README.md
-  ${CMAKE_SOURCE_DIR}/LICENSE
-  ${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt
-  ${marqueon_doc_build}/copyright
-  ${marqueon_doc_build}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT marqueon)
+# Each package's documents in a folder of its own, share/doc/PACKAGE, as
+# Debian has them: the program's README with the licences and marqueon.md,
+# the sign library's two documents, and the emulated sign's, whose own
+# document is its README.md there. The man pages point to them; what goes
+# where is also written to installed-docs.txt in the build, for the test
+# that checks those pointers (tests/docs_references.py).
+set(marqueon_installed_docs "")
+function(marqueon_install_doc component file)
+  get_filename_component(name ${file} NAME)
+  if(ARGC GREATER 2)
+    set(name ${ARGV2})
+  endif()
+  set(folder ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component})
+  install(FILES ${file} DESTINATION ${folder} RENAME ${name} COMPONENT ${component})
+  set(marqueon_installed_docs "${marqueon_installed_docs}${folder}/${name}\t${file}\n" PARENT_SCOPE)
+endfunction()
+foreach(file README.md docs/marqueon.md LICENSE tools/font/FONT-LICENSE.txt)
+  marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/${file})
+endforeach()
+foreach(file sign-library.md serial-and-network.md)
+  marqueon_install_doc(libbetabriteusb1 ${CMAKE_SOURCE_DIR}/docs/${file})
+endforeach()
+marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/emulated-sign.md README.md)
+foreach(file character-table.md terminal-face.md show-pictures.md emulated-sign-banner.png)
+  marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/${file})
+endforeach()
 
 # The Debian packages are built from a tree configured for /usr with the
-# distribution's build flags (scripts/package). Each package has its own
-# /usr/share/doc folder with the copyright and changelog, and the programs
-# need no run path there: the library lies in the loader's own folder.
-set(marqueon_deb_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
+# distribution's build flags (scripts/package). Each package has the
+# copyright and changelog in its folder (an install of your own has them
+# once, beside marqueon's README), and the programs need no run path there:
+# the library lies in the loader's own folder.
+set(marqueon_copyright_components marqueon)
 if(MARQUEON_DEBIAN_LAYOUT)
-  foreach(component IN ITEMS sign-emulator libbetabriteusb1 libbetabriteusb-dev)
-    install(FILES ${marqueon_doc_build}/copyright ${marqueon_doc_build}/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${component} COMPONENT ${component})
-  endforeach()
+  set(marqueon_copyright_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
 endif()
+foreach(component IN LISTS marqueon_copyright_components)
+  marqueon_install_doc(${component} ${marqueon_doc_build}/copyright)
+  marqueon_install_doc(${component} ${marqueon_doc_build}/changelog.gz)
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/installed-docs.txt "${marqueon_installed_docs}")
+
+set(marqueon_deb_components marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev)
 
 # The Debian packages, one per component: the program, the emulated sign, the
 # sign library (with its udev rule) and its development files.
@@ -72,11 +96,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Every CPACK_ value reaches cpack as written here: the ignore list's regular
+# expressions keep their backslashes.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 # What the linker sees is computed (dpkg-shlibdeps); the rest is written below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(marqueon_deb_version "${PROJECT_VERSION}")
 
 # marqueon: the program and its window module.
@@ -85,7 +110,9 @@ set(CPACK_DEBIAN_MARQUEON_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_MARQUEON_DESCRIPTION "put one message on an LED signboard attached by USB
 marqueon takes the text typed after its name (or a built-in banner),
 reports every step in an 80x25 text window or on the terminal, sends the
-sign two Alpha-protocol frames through its USB library and ends on its own.")
+sign two Alpha-protocol frames through its USB library and ends on its own.
+Through the sign library of libbetabriteusb1 the sign may also be on a
+serial line or behind a serial device server on the network.")
 # Loaded at run time, so no linker sees them: the sign library; SDL2, whose
 # message box shows a critical error; and the SDL 1.2 the window module is
 # built on. Its computed dependency names libsdl1.2debian first, which apt
@@ -100,30 +127,42 @@ set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_NAME sign-emulator)
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_SIGN-EMULATOR_DESCRIPTION "emulated LED signboard speaking the Alpha protocol
 sign-emulator is the sign's side of the wire, for when no sign is plugged
-in: it listens on a Unix socket (or a serial port), decodes what arrives as
-a sign does, and shows it in a window drawn as the sign's LED matrix, in a
-PNG snapshot or as JSON.")
+in: it listens on a Unix socket, on a serial port (a pseudo-terminal, paced
+at the line's speed) and on TCP (as a serial device server does), decodes
+what arrives as a sign does and answers reads. It shows the result in a
+window drawn as the sign's LED matrix or live in the terminal, and writes
+it as PNG snapshots, an animated GIF of the show and JSON.")
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_DEPENDS "libsdl1.2-compat-shim (>= 1.2.60)")
 
 # libbetabriteusb1: the runtime library, its udev rule, the loader and udev
 # triggers, and the symbols it exports.
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_NAME libbetabriteusb1)
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "USB library for LED signboards speaking the Alpha protocol
-libbetabriteusb sends frames to a sign attached by USB (8765:1234) through
-libusb, or to an emulated sign on a Unix socket, through three entry points:
-USBBULK_Open, USBBULK_Write and USBBULK_Close.
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "library for Alpha-protocol LED signboards on USB, serial lines or TCP
+libbetabriteusb sends frames to a sign through three entry points,
+USBBULK_Open, USBBULK_Write and USBBULK_Close, wherever the sign is: on USB
+(8765:1234) through libusb; on a serial line (an RS-232 port or a USB-serial
+adapter); behind a serial device server on the network, in raw TCP
+(socket://HOST:PORT) or with Telnet COM-port control (rfc2217://HOST:PORT,
+RFC 2217); or an emulated sign on a Unix socket. Where the sign can answer
+(a serial line, the network, the emulated sign) it reads each file back to
+confirm delivery when asked to (BETABRITE_SIGN_VERIFY=1).
 .
 The package also holds the udev rule that gives the sign to the user at the
 seat and to group plugdev.")
+# Its shlibs line is written here, as its symbols file is: cpack can only
+# make one for every package at once, and would look at the program's window
+# module too, a private module loaded by path that has no SONAME.
+set(marqueon_shlibs ${CMAKE_BINARY_DIR}/deb-control/shlibs)
+file(WRITE ${marqueon_shlibs} "libbetabriteusb 1 libbetabriteusb1 (>= ${marqueon_deb_version})\n")
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/triggers
-  ${CMAKE_CURRENT_LIST_DIR}/symbols)
+  ${CMAKE_CURRENT_LIST_DIR}/symbols ${marqueon_shlibs})
 
 # libbetabriteusb-dev: header, .so link, pkg-config file, CMake package.
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_NAME libbetabriteusb-dev)
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "USB library for LED signboards: development files
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "library for Alpha-protocol LED signboards: development files
 The header betabrite_usb.h, the link to the library, its pkg-config file
 (betabriteusb) and its CMake package (find_package(betabriteusb), target
 betabriteusb::betabriteusb), for programs of your own that send frames to

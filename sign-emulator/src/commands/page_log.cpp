@@ -83,7 +83,10 @@ std::string utf8Note(const Utf8Sighting& seen, SignModel model)
     std::string shown;
     for (std::size_t i = 0; i < seen.first.size(); ++i) {
         const auto byte = static_cast<unsigned char>(seen.first[i]);
-        bytes += (i > 0 ? " " : "") + hexByte(byte);
+        // Appended: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary at -O3.
+        if (i > 0)
+            bytes += ' ';
+        bytes += hexByte(byte);
         codes += i == 0 ? "" : i + 1 == seen.first.size() ? " and " : ", ";
         codes += "0x" + hexByte(byte);
         shown += shownUtf8(byte, model);

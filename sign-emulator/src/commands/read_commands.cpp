@@ -16,6 +16,16 @@ unsigned freePoolBytes(const SignMemory& memory)
     return used >= memory.poolBytes ? 0 : static_cast<unsigned>(memory.poolBytes - used);
 }
 
+// A read's answer: the command's code, the label asked for, what the file holds.
+// Appended: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary at -O3.
+std::string readAnswer(char code, std::string_view label, std::string_view held)
+{
+    std::string payload(1, code);
+    payload += label;
+    payload += held;
+    return payload;
+}
+
 char fileTypeCode(FileType type) { return type == FileType::text ? 'A' : type == FileType::string ? 'B' : 'D'; }
 
 std::string configurationPayload(const SignMemory& memory)
@@ -40,7 +50,7 @@ void CommandRunner::readText(std::string_view body)
         return;
     }
     const MemoryFile* file = memory_.find(body[0], FileType::text);
-    answer("text file " + escapeByte(body[0]), "A" + std::string(body) + (file ? file->data : std::string()));
+    answer("text file " + escapeByte(body[0]), readAnswer('A', body, file ? file->data : std::string_view()));
 }
 
 void CommandRunner::readString(std::string_view body)
@@ -50,7 +60,7 @@ void CommandRunner::readString(std::string_view body)
         return;
     }
     const MemoryFile* file = memory_.find(body[0], FileType::string);
-    answer("string file " + escapeByte(body[0]), "G" + std::string(body) + (file ? file->data : std::string()));
+    answer("string file " + escapeByte(body[0]), readAnswer('G', body, file ? file->data : std::string_view()));
 }
 
 void CommandRunner::readPicture(std::string_view body)
@@ -60,7 +70,7 @@ void CommandRunner::readPicture(std::string_view body)
         return;
     }
     const MemoryFile* file = memory_.find(body[0], FileType::dots);
-    std::string payload = "I" + std::string(body);
+    std::string payload = readAnswer('I', body, {});
     if (file)
         payload += hexText(file->rows, 2) + hexText(file->columns, 2) + file->data;
     answer("small dots picture " + escapeByte(body[0]), payload);

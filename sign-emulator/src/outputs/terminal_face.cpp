@@ -179,7 +179,11 @@ void TerminalFace::addLogLine(const std::string& line)
         return;
     }
     if (droppedLines_ != 0) {
-        showLogLine("(" + std::to_string(droppedLines_) + " log lines not shown: the terminal was slow)");
+        // Appended: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary at -O3.
+        std::string notice = "(";
+        notice += std::to_string(droppedLines_);
+        notice += " log lines not shown: the terminal was slow)";
+        showLogLine(notice);
         droppedLines_ = 0;
     }
     showLogLine(line);

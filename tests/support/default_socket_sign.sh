@@ -1,0 +1,52 @@
+# Sourced by scripts/test. The README has users leave an emulated sign at its
+# default socket (`sign-emulator &`); the plain test run must pass beside one
+# and must not touch it, as every test has its own XDG_RUNTIME_DIR, TMPDIR
+# and HOME (cmake/test_scratch.cmake).
+#
+# start_default_socket_sign BUILD_DIR: starts BUILD_DIR's sign-emulator,
+# headless, at the caller's own default socket (none is chosen for it), or
+# keeps the one already listening there. Stopped when the script exits.
+# check_default_socket_sign: fails when anything connected to the one started,
+# and stops it.
+default_sign=""
+default_sign_log=""
+
+start_default_socket_sign() {
+  default_sign_log="$1/default-socket-sign.log"
+  "$1/bin/sign-emulator" --headless >"$default_sign_log" 2>&1 &
+  default_sign=$!
+  trap 'if [ -n "$default_sign" ]; then kill "$default_sign" 2>/dev/null; wait "$default_sign"; fi' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  tries=0
+  until grep -q "^sign-emulator ready" "$default_sign_log"; do
+    if ! kill -0 "$default_sign" 2>/dev/null; then
+      if grep -q "another emulator is already listening" "$default_sign_log"; then
+        echo "an emulated sign already listens at the default socket; the tests run beside it"
+        default_sign=""
+        return 0
+      fi
+      echo "the emulated sign at the default socket did not start:"; cat "$default_sign_log"
+      return 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ]; then
+      echo "the emulated sign at the default socket did not start within 10 s"
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "while the tests run, an emulated sign listens at the default socket: $(head -n 1 "$default_sign_log")"
+}
+
+check_default_socket_sign() {
+  [ -n "$default_sign" ] || return 0
+  kill "$default_sign" 2>/dev/null || true
+  wait "$default_sign" || true
+  default_sign=""
+  if grep -q "^connection opened" "$default_sign_log"; then
+    echo "a test reached the emulated sign at the default socket (the user's own):"
+    cat "$default_sign_log"
+    return 1
+  fi
+}
