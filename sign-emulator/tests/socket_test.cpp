@@ -49,6 +49,48 @@ TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
 
+// Scripts read the first line of standard output for the socket's path, so
+// whatever else a start-up has to say (a warning, a face it could not open)
+// comes after it.
+struct StartUp {
+    std::string name;
+    std::vector<std::string> arguments; // besides --socket
+    std::vector<std::string> environment;
+    std::string alsoSaid; // a line the start-up prints besides, after the first
+};
+
+std::ostream& operator<<(std::ostream& out, const StartUp& s) { return out << s.name; }
+
+const std::vector<StartUp> startUps = {
+    {"socket_only", {"--headless"}, {}, "sign-emulator ready: type code ^, headless\n"},
+    {"tcp_on_the_loopback", {"--headless", "--tcp", "127.0.0.1:0"}, {}, "tcp port: 127.0.0.1:"},
+    {"tcp_on_every_address", {"--headless", "--tcp", "0.0.0.0:0"}, {}, "warning: listening on 0.0.0.0:"},
+    {"serial", {"--headless", "--serial", "SERIAL"}, {}, "serial port: "},
+    {"headless_fallback", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, "no window (no display to open a window on"},
+    {"terminal_fallback", {"--terminal"}, {"TERM=dumb"}, "no terminal face ("},
+};
+
+class FirstLine : public ::testing::TestWithParam<StartUp> {};
+
+TEST_P(FirstLine, IsTheSocketWhateverElseTheStartUpSays)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    std::vector<std::string> arguments{"--socket", socket};
+    for (const std::string& each : GetParam().arguments)
+        arguments.push_back(each == "SERIAL" ? folder / "ttySign" : each);
+    EmulatorProcess emulator(arguments, folder / "out.txt", GetParam().environment, folder / "err.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output() << readFile(folder / "err.txt");
+    const std::string output = emulator.output();
+    EXPECT_EQ(output.substr(0, output.find('\n') + 1), "BETABRITE_SIGN_SOCKET=" + socket + "\n") << output;
+    EXPECT_TRUE(contains(output + readFile(folder / "err.txt"), GetParam().alsoSaid)) << output;
+    ::kill(emulator.pid(), SIGTERM);
+    EXPECT_EQ(emulator.waitForExit(), 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, FirstLine, ::testing::ValuesIn(startUps), [](const auto& info) { return info.param.name; });
+
 TEST(Socket, DefaultPathIsInTheRuntimeFolder)
 {
     TempFolder folder;

@@ -155,6 +155,9 @@ bool Emulator::start(const std::string& path, std::string& error)
     }
     if (tcp_)
         logLine("tcp port: " + tcp_->boundAddress());
+    // Warnings come after the socket's line too: scripts read the first line for the path.
+    if (tcp_ && !tcp_->loopbackOnly())
+        logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
     // The ready lines go out before the first output files, which a long
     // strip or animation makes slow to write.
     flushLog();
@@ -167,11 +170,7 @@ bool Emulator::startTcp(std::string& error)
     if (!options_.tcp)
         return true;
     tcp_.emplace();
-    if (!tcp_->listenOn(*options_.tcp, error))
-        return false;
-    if (!tcp_->loopbackOnly())
-        logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
-    return true;
+    return tcp_->listenOn(*options_.tcp, error);
 }
 
 bool Emulator::serve()
