@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,19 @@ const std::string configAndText = "\0\0\0\0\0\x01Z00\x02"
 bool contains(const std::string& haystack, const std::string& needle)
 {
     return haystack.find(needle) != std::string::npos;
+}
+
+// The names in `folder` besides those a test put there itself: a socket being
+// made under a temporary name must never stay behind.
+std::vector<std::string> strayNames(const TempFolder& folder, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> stray;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            stray.push_back(name);
+    }
+    return stray;
 }
 
 TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
@@ -113,6 +128,7 @@ TEST_P(StopSignal, EndsCleanlyAndRemovesTheSocket)
     ::kill(emulator.pid(), GetParam());
     EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
+    EXPECT_EQ(strayNames(folder, {"out.txt"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
@@ -168,6 +184,7 @@ TEST_P(SocketPathOccupant, DecidesWhetherTheEmulatorStarts)
         EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
         EXPECT_EQ(readFile(socket), "keep me");
     }
+    EXPECT_EQ(strayNames(folder, {"sign.sock", "target", "out.txt"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +203,27 @@ TEST(Socket, SecondEmulatorOnALiveSocketRefuses)
     EXPECT_TRUE(testing::sendToSign(socket, "")) << "the first emulator's socket must stay in place";
     ::kill(first.pid(), SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_EQ(strayNames(folder, {"first.txt", "second.txt"}), std::vector<std::string>{});
+}
+
+// The socket is made under a temporary name beside its own; a path at the
+// length limit, with little or no room for one, still works.
+TEST(Socket, PathsAtTheLengthLimit)
+{
+    for (const std::string name : {"s", "abc", "sign.sock"}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
+        const std::string inner = folder / std::string(longest - folder.path().size() - 2 - name.size(), 'f');
+        ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+        const std::string socket = inner + "/" + name;
+        ASSERT_EQ(socket.size(), longest);
+        EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
+        ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+        EXPECT_TRUE(testing::sendToSign(socket, ""));
+        EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
+        EXPECT_TRUE(std::filesystem::is_empty(inner)) << "left behind in " << inner;
+    }
 }
 
 // Memory survives between connections, as a sign keeps its text between transmissions.
