@@ -80,6 +80,7 @@ const std::vector<StartUp> startUps = {
     {"socket_only", {"--headless"}, {}, "sign-emulator ready: type code ^, headless\n"},
     {"tcp_on_the_loopback", {"--headless", "--tcp", "127.0.0.1:0"}, {}, "tcp port: 127.0.0.1:"},
     {"tcp_on_every_address", {"--headless", "--tcp", "0.0.0.0:0"}, {}, "warning: listening on 0.0.0.0:"},
+    {"tcp_with_com_port_control", {"--headless", "--tcp", "0", "--rfc2217"}, {}, "tcp port: 127.0.0.1:"},
     {"serial", {"--headless", "--serial", "SERIAL"}, {}, "serial port: "},
     {"headless_fallback", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, "no window (no display to open a window on"},
     {"terminal_fallback", {"--terminal"}, {"TERM=dumb"}, "no terminal face ("},
@@ -216,7 +217,8 @@ TEST(Socket, PathsAtTheLengthLimit)
         const std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
         const std::string inner = folder / std::string(longest - folder.path().size() - 2 - name.size(), 'f');
         ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
-        const std::string socket = inner + "/" + name;
+        std::string socket = inner;
+        socket += "/" + name;
         ASSERT_EQ(socket.size(), longest);
         EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
         ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();

@@ -153,8 +153,12 @@ bool Emulator::start(const std::string& path, std::string& error)
         logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()) + ", "
             + options_.serialLine.text() + (options_.serialLine.paced ? ", paced" : ", not paced"));
     }
-    if (tcp_)
+    if (tcp_ && options_.rfc2217) {
+        logLine("tcp port: " + tcp_->boundAddress() + ", rfc2217, " + options_.serialLine.text()
+            + (options_.serialLine.paced ? ", paced" : ", not paced"));
+    } else if (tcp_) {
         logLine("tcp port: " + tcp_->boundAddress());
+    }
     // Warnings come after the socket's line too: scripts read the first line for the path.
     if (tcp_ && !tcp_->loopbackOnly())
         logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
@@ -210,13 +214,14 @@ bool Emulator::turn(bool& failed)
         serveSerial(watched_.back().revents);
     if (ready > 0)
         senders_.serve(&watched_[firstSender]);
+    senders_.deliverPaced();
     senders_.checkPauses();
     if (serial_)
         serial_->checkPause();
     if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
         senders_.acceptFrom(listener_);
     if (ready > 0 && tcp_ && (watched_[tcpEntry_].revents & POLLIN) != 0)
-        senders_.acceptFrom(*tcp_);
+        senders_.acceptFrom(*tcp_, options_.rfc2217 ? std::optional(options_.serialLine) : std::nullopt);
     writeOutputsIfTouched();
     return tendFaces();
 }
