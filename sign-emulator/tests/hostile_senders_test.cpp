@@ -307,8 +307,11 @@ std::string lastLines(const std::string& log)
 // own, never reading, until told to stop or the emulator drops it.
 class TelnetFlood {
 public:
-    TelnetFlood(const testing::TelnetClient& client, std::string bytes) : client_(client), bytes_(std::move(bytes))
+    // `bytes` again and again, in blocks of 64 KiB or more, so a short pattern floods as fast as a long one.
+    TelnetFlood(const testing::TelnetClient& client, const std::string& bytes) : client_(client)
     {
+        while (bytes_.size() < (64u << 10))
+            bytes_ += bytes;
         ::fcntl(client_.fd(), F_SETFL, ::fcntl(client_.fd(), F_GETFL) | O_NONBLOCK);
         thread_ = std::thread([this] { run(); });
     }
@@ -330,7 +333,9 @@ private:
         // At most a few hundred MiB, and never past the test's time.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!stop_ && sent_ < (256u << 20) && std::chrono::steady_clock::now() < deadline) {
-            const ssize_t count = ::send(client_.fd(), bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+            // On from where the last send stopped: a pattern cut off would be another pattern.
+            const std::size_t at = sent_ % bytes_.size();
+            const ssize_t count = ::send(client_.fd(), bytes_.data() + at, bytes_.size() - at, MSG_NOSIGNAL);
             if (count > 0) {
                 sent_ += static_cast<std::size_t>(count);
             } else if (count < 0 && errno == EAGAIN) {

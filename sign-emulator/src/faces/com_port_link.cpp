@@ -52,6 +52,10 @@ void ComPortLink::takeDueData(std::string& data)
 
 int ComPortLink::msUntilFree(int longest) const
 {
+    // Data waiting on a line already free (a slow turn outlasted its characters) is due now:
+    // a sleep would be a pause inside the client's frame that the client never made.
+    if (dataDue(Clock::now()))
+        return 0;
     return dataWaiting() > 0 || answersWaiting() > 0 ? pace_.msUntilFree(longest, answersWaiting() > 0) : longest;
 }
 
