@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faces/com_port_link.h"
@@ -148,6 +150,24 @@ TEST(ComPortLink, SuspendHoldsTheAnswers)
     link.releaseAnswers(wire);
     EXPECT_EQ(wire, "held");
     EXPECT_EQ(replies, iac(doo, 44));
+}
+
+// Paced, the data goes to the sign a turn's worth at a time. Once the line
+// has carried a turn's worth, the rest is due at once, even when the loop
+// comes late: a sleep then would be a pause inside the client's frame.
+TEST(ComPortLink, DataWaitingOnAFreeLineIsDueAtOnce)
+{
+    ComPortLink link(SerialLine{}, [](const std::string&) {}); // 9600,7E1, paced: 9 characters a 10 ms turn
+    std::string replies;
+    link.fromClient(std::string(100, 'd'), replies);
+    std::string data;
+    link.takeDueData(data);
+    EXPECT_EQ(data.size(), 9u);
+    EXPECT_FALSE(link.wantsInput()) << "more is read only once the line has carried what waits";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(link.msUntilFree(1000), 0);
+    link.takeDueData(data);
+    EXPECT_EQ(data.size(), 18u);
 }
 
 } // namespace
