@@ -113,7 +113,7 @@ std::string helpText()
 Documented optionsInHelp(const std::string& help)
 {
     Documented found;
-    const std::regex entry(R"(^ {2,6}(?:-([a-z]), )?(--[a-z][a-z-]*)(?: ([A-Za-z.,:\[\]]+))?(?: {2,}|$))");
+    const std::regex entry(R"(^ {2,6}(?:-([a-z]), )?(--[a-z][a-z0-9-]*)(?: ([A-Za-z.,:\[\]]+))?(?: {2,}|$))");
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
@@ -143,7 +143,7 @@ std::string manSection(const std::string& page, const std::string& name)
 Documented optionsInManPage(const std::string& options)
 {
     Documented found;
-    const std::regex option(R"((--?[a-z][a-z-]*)(?:"? +"?\s*([a-z\[][a-z.,:\[\]]*))?)");
+    const std::regex option(R"((--?[a-z][a-z0-9-]*)(?:"? +"?\s*([a-z\[][a-z.,:\[\]]*))?)");
     std::istringstream lines(options);
     bool tag = false;
     for (std::string line; std::getline(lines, line);) {

@@ -54,9 +54,10 @@ private:
 class ChildProcess {
 public:
     // `environment` entries "NAME=value" are set, "NAME" alone is unset. Standard
-    // input is /dev/null, standard output and error go to `output_path`.
+    // input is /dev/null, standard output and error go to `output_path` (standard
+    // error to `errorPath` instead when one is given).
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
-        const std::vector<std::string>& environment = {})
+        const std::vector<std::string>& environment = {}, const std::string& errorPath = "")
         : outputPath_(outputPath)
     {
         pid_ = ::fork();
@@ -65,7 +66,8 @@ public:
             ::dup2(in, STDIN_FILENO);
             const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
+            const int err = errorPath.empty() ? out : ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
             for (const auto& entry : environment) {
                 const auto equals = entry.find('=');
                 if (equals == std::string::npos) {
@@ -136,8 +138,8 @@ private:
 class EmulatorProcess : public ChildProcess {
 public:
     EmulatorProcess(const std::vector<std::string>& arguments, const std::string& outputPath,
-        const std::vector<std::string>& environment = {})
-        : ChildProcess(SIGN_EMULATOR_PATH, arguments, outputPath, environment)
+        const std::vector<std::string>& environment = {}, const std::string& errorPath = "")
+        : ChildProcess(SIGN_EMULATOR_PATH, arguments, outputPath, environment, errorPath)
     {
     }
 };

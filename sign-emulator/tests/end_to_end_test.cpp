@@ -91,6 +91,69 @@ TEST_P(MarqueonToEmulator, SignHoldsTheMessageInFileA)
     EXPECT_FALSE(contains(emulator.output(), "warning")) << emulator.output();
 }
 
+// The real marqueon and sign library reach the emulated sign as a serial
+// device server with COM-port control, rfc2217://, and check each write by
+// reading it back. The client's line is not the emulator's default, so a
+// setting encoded wrongly on either side shows in what the sign says it took.
+struct ComPortRun {
+    std::string name;
+    std::string signLine; // --line-settings; empty: the default 9600,7E1
+    bool differs;
+};
+
+std::ostream& operator<<(std::ostream& out, const ComPortRun& run) { return out << run.name; }
+
+class MarqueonOverRfc2217 : public ::testing::TestWithParam<ComPortRun> {};
+
+TEST_P(MarqueonOverRfc2217, SetsTheLineAndDeliversTheMessage)
+{
+    TempFolder folder;
+    const std::string program = folder / "marqueon";
+    std::filesystem::copy_file(MARQUEON_PATH, program);
+    std::filesystem::copy_file(SIGN_LIBRARY_PATH, folder / "libbetabriteusb.so");
+    const std::string json = folder / "state.json";
+    std::vector<std::string> arguments{"--headless", "--socket", folder / "sign.sock", "--state-json", json, "--tcp",
+        "127.0.0.1:0", "--rfc2217", "--exit-after", "1"};
+    if (!GetParam().signLine.empty())
+        arguments.insert(arguments.end(), {"--line-settings", GetParam().signLine});
+    EmulatorProcess emulator(arguments, folder / "sign.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    const std::string log = emulator.output();
+    const auto at = log.find("tcp port: 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string port = std::to_string(std::stoi(log.substr(at + 20)));
+
+    ChildProcess marqueon(program, {"Hello", "World"}, folder / "marqueon.txt",
+        {"BETABRITE_SIGN_LINE=rfc2217://127.0.0.1:" + port, "BETABRITE_SIGN_LINE_SETTINGS=19200,8N2",
+            "BETABRITE_SIGN_VERIFY=1", "BETABRITE_SIGN_SOCKET", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"});
+    EXPECT_EQ(marqueon.waitForExit(std::chrono::seconds(30)), 0) << marqueon.output();
+    ASSERT_EQ(emulator.waitForExit(), 0) << emulator.output();
+
+    const std::string output = emulator.output();
+    EXPECT_TRUE(contains(output,
+        "rfc2217: the client set the speed to 19200 baud\n"
+        "rfc2217: the client set the data size to 8 bits\n"
+        "rfc2217: the client set the parity to none\n"
+        "rfc2217: the client set the stop size to 2 stop bit(s)\n"))
+        << output;
+    EXPECT_EQ(contains(output,
+                  "rfc2217: settings differ: the client set 19200,8N2; this sign is set to 9600,7E1 (on a real line "
+                  "its frames would arrive garbled)\n"),
+        GetParam().differs)
+        << output;
+    EXPECT_FALSE(contains(output, "settings now match")) << output;
+    EXPECT_TRUE(contains(output, "read of text file A answered")) << "the library verified nothing\n" << output;
+    EXPECT_FALSE(contains(output, "stray")) << output;
+    const nlohmann::json file = fileA(readFile(json));
+    ASSERT_FALSE(file.is_null()) << readFile(json);
+    EXPECT_EQ(file.at("text"), "Hello World");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MarqueonOverRfc2217,
+    ::testing::Values(ComPortRun{"client_line_differs_from_the_signs", "", true},
+        ComPortRun{"client_line_is_the_signs", "19200,8N2", false}),
+    [](const auto& info) { return info.param.name; });
+
 std::string hexOf(const std::string& bytes)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "emulator_process.h"
 #include "socket_sender.h"
+#include "telnet_client.h"
 
 namespace signemu {
 namespace {
@@ -289,6 +292,124 @@ TEST(HostileSenders, BusyAfterAConfigurationOnEveryFace)
         EXPECT_TRUE(eventually([&] { return contains(emulator.output(), "busy after a memory configuration"); }))
             << emulator.output();
         EXPECT_FALSE(contains(emulator.output(), "LOST")) << emulator.output();
+        EXPECT_LT(stopTime(emulator), 3s);
+    }
+}
+
+// The end of a log that may hold long lines: enough to see what happened last.
+std::string lastLines(const std::string& log)
+{
+    const std::size_t keep = 3000;
+    return log.size() <= keep ? log : "..." + log.substr(log.size() - keep);
+}
+
+// A Telnet client of the RFC 2217 face that floods it from a thread of its
+// own, never reading, until told to stop or the emulator drops it.
+class TelnetFlood {
+public:
+    // `bytes` again and again, in blocks of 64 KiB or more, so a short pattern floods as fast as a long one.
+    TelnetFlood(const testing::TelnetClient& client, const std::string& bytes) : client_(client)
+    {
+        while (bytes_.size() < (64u << 10))
+            bytes_ += bytes;
+        ::fcntl(client_.fd(), F_SETFL, ::fcntl(client_.fd(), F_GETFL) | O_NONBLOCK);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~TelnetFlood()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    TelnetFlood(const TelnetFlood&) = delete;
+    TelnetFlood& operator=(const TelnetFlood&) = delete;
+
+    std::size_t sent() const { return sent_; }
+    // The emulator dropped the client.
+    bool cutOff() const { return cutOff_; }
+
+private:
+    void run()
+    {
+        // At most a few hundred MiB, and never past the test's time.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!stop_ && sent_ < (256u << 20) && std::chrono::steady_clock::now() < deadline) {
+            // On from where the last send stopped: a pattern cut off would be another pattern.
+            const std::size_t at = sent_ % bytes_.size();
+            const ssize_t count = ::send(client_.fd(), bytes_.data() + at, bytes_.size() - at, MSG_NOSIGNAL);
+            if (count > 0) {
+                sent_ += static_cast<std::size_t>(count);
+            } else if (count < 0 && errno == EAGAIN) {
+                pollfd writable{client_.fd(), POLLOUT, 0};
+                ::poll(&writable, 1, 10);
+            } else {
+                cutOff_ = true;
+                return;
+            }
+        }
+    }
+
+    const testing::TelnetClient& client_;
+    std::string bytes_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+    std::atomic<bool> cutOff_{false};
+    std::thread thread_;
+};
+
+// RFC 2217 clients that misbehave: a subnegotiation that never ends, an
+// endless negotiation nobody reads the answers to, reads whose answers the
+// client itself holds back, a flood on a slow line. Each keeps what it costs
+// bounded, and none keeps the sign from a sender on its socket or from stopping.
+TEST(HostileSenders, TelnetClientsAreBoundedAndHoldUpNobody)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string first;             // sent once, before the flood
+        std::string flood;             // sent again and again, never reading
+        std::string dropped;           // the log line that ends the client; empty: it is served on
+        std::size_t pushed = 1u << 20; // what the flood sends at least before the sign's socket is tried
+    };
+    const std::string bigFile = frame("E$AAU7500FFFF") + frame("AA" + std::string(0x7500, 'x'));
+    const std::vector<Case> cases{
+        {"endless subnegotiation", {"--no-line-pacing"}, testing::opening + "\xFF\xFA\x2C\x00"s,
+            std::string(65536, 's'), "", 64u << 20},
+        {"endless negotiation, answers never read", {}, "", testing::iac(testing::doVerb, 1),
+            "does not read its answers"},
+        {"reads held back by flow control", {"--no-line-pacing"}, testing::opening + bigFile + testing::comPort(8, ""),
+            frame("BA"), "does not read its answers"},
+        {"a flood on a 1200-baud line", {}, testing::opening + testing::comPort(1, "\x00\x00\x04\xB0"s),
+            std::string(4096, 'f'), "", 64u << 10},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        TempFolder folder;
+        const std::string socket = folder / "sign.sock";
+        const std::string json = folder / "state.json";
+        std::vector<std::string> arguments{
+            "--headless", "--socket", socket, "--state-json", json, "--tcp", "0", "--rfc2217"};
+        arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+        EmulatorProcess emulator(arguments, folder / "out.txt", {"ASAN_OPTIONS=quarantine_size_mb=0"});
+        ASSERT_TRUE(emulator.waitUntilListening()) << lastLines(emulator.output());
+        testing::TelnetClient client(testing::tcpPort(emulator.output()));
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(each.first));
+        {
+            const TelnetFlood flood(client, each.flood);
+            ASSERT_TRUE(eventually([&] { return flood.sent() > each.pushed || flood.cutOff(); }, 20s));
+            ASSERT_TRUE(testing::sendToSign(socket, frame("AASTILL HERE")));
+            EXPECT_TRUE(eventually([&] { return contains(readFile(json), "\"text\": \"STILL HERE\""); }, 5s))
+                << lastLines(emulator.output());
+            if (!each.dropped.empty()) {
+                EXPECT_TRUE(eventually([&] { return contains(emulator.output(), each.dropped); }))
+                    << lastLines(emulator.output());
+            }
+        }
+        EXPECT_EQ(contains(emulator.output(), "connection dropped"), !each.dropped.empty())
+            << lastLines(emulator.output());
+        const long peakKb = statusKb(emulator.pid(), "VmHWM");
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 48 * 1024) << "peak resident memory";
         EXPECT_LT(stopTime(emulator), 3s);
     }
 }

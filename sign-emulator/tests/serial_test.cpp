@@ -12,9 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "emulator_process.h"
 #include "wire/reply_frame.h"
@@ -123,6 +126,12 @@ TEST(SerialFace, RefusesToReplaceAFileThatIsNotItsLink)
     EXPECT_NE(emulator.output().find("exists and is not a link left by an earlier run"), std::string::npos)
         << emulator.output();
     EXPECT_EQ(::access(device.c_str(), F_OK), 0);
+    // The socket it had made already is gone again, under whatever name.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "precious"}));
 }
 
 // A client that sets another speed than the sign's is told about in the log, once per change.

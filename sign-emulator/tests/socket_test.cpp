@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,19 @@ bool contains(const std::string& haystack, const std::string& needle)
     return haystack.find(needle) != std::string::npos;
 }
 
+// The names in `folder` besides those a test put there itself: a socket being
+// made under a temporary name must never stay behind.
+std::vector<std::string> strayNames(const TempFolder& folder, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> stray;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            stray.push_back(name);
+    }
+    return stray;
+}
+
 TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
 {
     TempFolder folder;
@@ -48,6 +63,49 @@ TEST(Socket, PrintsItsPathFirstAndIsOwnerOnly)
     EXPECT_EQ(emulator.waitForExit(), 0);
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
 }
+
+// Scripts read the first line of standard output for the socket's path, so
+// whatever else a start-up has to say (a warning, a face it could not open)
+// comes after it.
+struct StartUp {
+    std::string name;
+    std::vector<std::string> arguments; // besides --socket
+    std::vector<std::string> environment;
+    std::string alsoSaid; // a line the start-up prints besides, after the first
+};
+
+std::ostream& operator<<(std::ostream& out, const StartUp& s) { return out << s.name; }
+
+const std::vector<StartUp> startUps = {
+    {"socket_only", {"--headless"}, {}, "sign-emulator ready: type code ^, headless\n"},
+    {"tcp_on_the_loopback", {"--headless", "--tcp", "127.0.0.1:0"}, {}, "tcp port: 127.0.0.1:"},
+    {"tcp_on_every_address", {"--headless", "--tcp", "0.0.0.0:0"}, {}, "warning: listening on 0.0.0.0:"},
+    {"tcp_with_com_port_control", {"--headless", "--tcp", "0", "--rfc2217"}, {}, "tcp port: 127.0.0.1:"},
+    {"serial", {"--headless", "--serial", "SERIAL"}, {}, "serial port: "},
+    {"headless_fallback", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, "no window (no display to open a window on"},
+    {"terminal_fallback", {"--terminal"}, {"TERM=dumb"}, "no terminal face ("},
+};
+
+class FirstLine : public ::testing::TestWithParam<StartUp> {};
+
+TEST_P(FirstLine, IsTheSocketWhateverElseTheStartUpSays)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    std::vector<std::string> arguments{"--socket", socket};
+    for (const std::string& each : GetParam().arguments)
+        arguments.push_back(each == "SERIAL" ? folder / "ttySign" : each);
+    EmulatorProcess emulator(arguments, folder / "out.txt", GetParam().environment, folder / "err.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output() << readFile(folder / "err.txt");
+    const std::string output = emulator.output();
+    EXPECT_EQ(output.substr(0, output.find('\n') + 1), "BETABRITE_SIGN_SOCKET=" + socket + "\n") << output;
+    EXPECT_TRUE(contains(output + readFile(folder / "err.txt"), GetParam().alsoSaid)) << output;
+    ::kill(emulator.pid(), SIGTERM);
+    EXPECT_EQ(emulator.waitForExit(), 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, FirstLine, ::testing::ValuesIn(startUps), [](const auto& info) { return info.param.name; });
 
 TEST(Socket, DefaultPathIsInTheRuntimeFolder)
 {
@@ -71,6 +129,7 @@ TEST_P(StopSignal, EndsCleanlyAndRemovesTheSocket)
     ::kill(emulator.pid(), GetParam());
     EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
     EXPECT_NE(::access(socket.c_str(), F_OK), 0) << "socket left behind";
+    EXPECT_EQ(strayNames(folder, {"out.txt"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
@@ -126,6 +185,7 @@ TEST_P(SocketPathOccupant, DecidesWhetherTheEmulatorStarts)
         EXPECT_TRUE(contains(emulator.output(), GetParam().message)) << emulator.output();
         EXPECT_EQ(readFile(socket), "keep me");
     }
+    EXPECT_EQ(strayNames(folder, {"sign.sock", "target", "out.txt"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +204,28 @@ TEST(Socket, SecondEmulatorOnALiveSocketRefuses)
     EXPECT_TRUE(testing::sendToSign(socket, "")) << "the first emulator's socket must stay in place";
     ::kill(first.pid(), SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_EQ(strayNames(folder, {"first.txt", "second.txt"}), std::vector<std::string>{});
+}
+
+// The socket is made under a temporary name beside its own; a path at the
+// length limit, with little or no room for one, still works.
+TEST(Socket, PathsAtTheLengthLimit)
+{
+    for (const std::string name : {"s", "abc", "sign.sock"}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
+        const std::string inner = folder / std::string(longest - folder.path().size() - 2 - name.size(), 'f');
+        ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+        std::string socket = inner;
+        socket += "/" + name;
+        ASSERT_EQ(socket.size(), longest);
+        EmulatorProcess emulator({"--headless", "--socket", socket, "--exit-after", "1"}, folder / "out.txt");
+        ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+        EXPECT_TRUE(testing::sendToSign(socket, ""));
+        EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
+        EXPECT_TRUE(std::filesystem::is_empty(inner)) << "left behind in " << inner;
+    }
 }
 
 // Memory survives between connections, as a sign keeps its text between transmissions.

@@ -1,7 +1,9 @@
 #include "faces/connection.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -13,11 +15,11 @@ namespace {
 constexpr std::size_t readChunk = 64 * 1024;
 } // namespace
 
-Connection::Connection(
-    int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress, std::chrono::milliseconds packetTimeout)
+Connection::Connection(int fd, SignMemory& memory, BusySign& busy, unsigned ownAddress,
+    std::chrono::milliseconds packetTimeout, std::unique_ptr<ComPortLink> comPort)
     : fd_(fd), busy_(busy), packetTimeout_(packetTimeout),
-      decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)), lastHeard_(Clock::now()),
-      lastFrame_(lastHeard_)
+      decoder_(std::make_unique<FrameDecoder>(memory, busy.watching(), ownAddress)), comPort_(std::move(comPort)),
+      lastHeard_(Clock::now()), lastFrame_(lastHeard_)
 {
     // Answers to this sender's reads go back to this sender.
     decoder_->setReply([this](std::string_view bytes) { reply(bytes); });
@@ -33,15 +35,18 @@ Connection::ReadResult Connection::readSome(std::string& error)
 {
     // One buffer for every connection: they are all read on one thread, one at a time.
     static std::vector<char> buffer(readChunk);
-    const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+    const std::size_t most = comPort_ ? std::min(buffer.size(), comPort_->readAllowance()) : buffer.size();
+    const ssize_t count = ::read(fd_, buffer.data(), most);
     if (count > 0) {
-        // The pause before these bytes counts even when nothing woke the loop in it.
-        dropPausedFrame(Clock::now());
-        lastHeard_ = Clock::now();
-        const unsigned long framesBefore = decoder_->framesCompleted();
-        busy_.feed(*decoder_, std::string_view(buffer.data(), static_cast<std::size_t>(count)), lastHeard_);
-        if (decoder_->framesCompleted() != framesBefore)
-            lastFrame_ = lastHeard_;
+        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(count));
+        if (!comPort_) {
+            heard(bytes, Clock::now());
+            return ReadResult::data;
+        }
+        std::string replies;
+        comPort_->fromClient(bytes, replies);
+        queue(replies);
+        deliverDue(Clock::now());
         return ReadResult::data;
     }
     if (count == 0)
@@ -50,6 +55,28 @@ Connection::ReadResult Connection::readSome(std::string& error)
         return ReadResult::nothing;
     error = std::strerror(errno);
     return ReadResult::failed;
+}
+
+bool Connection::deliverDue(Clock::time_point now)
+{
+    if (!comPort_ || !comPort_->dataDue(now))
+        return false;
+    std::string data;
+    comPort_->takeDueData(data);
+    const unsigned long framesBefore = decoder_->framesCompleted();
+    heard(data, now);
+    return decoder_->framesCompleted() != framesBefore;
+}
+
+void Connection::heard(std::string_view bytes, Clock::time_point now)
+{
+    // The pause before these bytes counts even when nothing woke the loop in it.
+    dropPausedFrame(now);
+    lastHeard_ = now;
+    const unsigned long framesBefore = decoder_->framesCompleted();
+    busy_.feed(*decoder_, bytes, lastHeard_);
+    if (decoder_->framesCompleted() != framesBefore)
+        lastFrame_ = lastHeard_;
 }
 
 bool Connection::dropPausedFrame(Clock::time_point now)
@@ -63,10 +90,37 @@ bool Connection::dropPausedFrame(Clock::time_point now)
 
 void Connection::reply(std::string_view bytes)
 {
-    if (!overflowed_ && !outgoing_.add(bytes))
+    if (!comPort_)
+        return queue(bytes);
+    if (!overflowed_ && !comPort_->queueAnswers(bytes))
         overflowed_ = true;
 }
 
-bool Connection::flush(std::string& error) { return outgoing_.sendTo(fd_, error) != OutgoingBytes::Sent::failed; }
+void Connection::queue(std::string_view wire)
+{
+    if (!overflowed_ && !wire.empty() && !outgoing_.add(wire))
+        overflowed_ = true;
+}
+
+short Connection::events(Clock::time_point now) const
+{
+    short wanted = 0;
+    if (!comPort_ || comPort_->wantsInput())
+        wanted |= POLLIN;
+    if (!outgoing_.empty() || (comPort_ && comPort_->answersDue(now)))
+        wanted |= POLLOUT;
+    return wanted;
+}
+
+bool Connection::flush(std::string& error)
+{
+    // Answers paced by the line join the wire only when it has taken what went before.
+    if (comPort_ && outgoing_.empty()) {
+        std::string wire;
+        comPort_->releaseAnswers(wire);
+        queue(wire);
+    }
+    return outgoing_.sendTo(fd_, error) != OutgoingBytes::Sent::failed;
+}
 
 } // namespace signemu

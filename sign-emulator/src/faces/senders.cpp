@@ -29,10 +29,9 @@ Senders::Senders(SignMemory& memory, BusySign& busy, unsigned ownAddress, std::c
 
 void Senders::watch(std::vector<pollfd>& watched) const
 {
-    for (const auto& each : served_) {
-        const short events = POLLIN | (each.connection->wantsToWrite() ? POLLOUT : 0);
-        watched.push_back(pollfd{each.connection->fd(), events, 0});
-    }
+    const auto now = Connection::Clock::now();
+    for (const auto& each : served_)
+        watched.push_back(pollfd{each.connection->fd(), each.connection->events(now), 0});
 }
 
 void Senders::serve(const pollfd* first)
@@ -69,6 +68,17 @@ void Senders::serveOne(std::size_t index, short events)
     }
 }
 
+void Senders::deliverPaced()
+{
+    const auto now = Connection::Clock::now();
+    for (auto& each : served_) {
+        if (each.connection->deliverDue(now)) {
+            each.framesSeen = each.connection->decoder().framesCompleted();
+            touched_();
+        }
+    }
+}
+
 void Senders::checkPauses()
 {
     const auto now = Connection::Clock::now();
@@ -91,11 +101,12 @@ int Senders::msToNextPause(int longest) const
         if (packetTimeout_.count() > 0 && connection.decoder().midFrame())
             due = connection.lastHeard() + packetTimeout_ + std::chrono::milliseconds(1);
         next = std::min(next, std::max(0L, msBetween(now, due)));
+        next = std::min(next, static_cast<long>(connection.msUntilLineFree(longest)));
     }
     return static_cast<int>(next);
 }
 
-void Senders::acceptFrom(PeerSource& listener)
+void Senders::acceptFrom(PeerSource& listener, const std::optional<SerialLine>& comPortLine)
 {
     std::string error;
     const int peer = listener.acceptPeer(error);
@@ -109,7 +120,9 @@ void Senders::acceptFrom(PeerSource& listener)
     if (served_.size() >= maxConnections)
         makeRoom();
     log_("connection opened");
-    served_.push_back(Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_, packetTimeout_)});
+    auto comPort = comPortLine ? std::make_unique<ComPortLink>(*comPortLine, log_) : nullptr;
+    served_.push_back(
+        Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_, packetTimeout_, std::move(comPort))});
 }
 
 // Every place is taken: the sender that has gone longest without completing

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "faces/connection.h"
 #include "faces/peer_source.h"
+#include "faces/serial_line.h"
 #include "memory/sign_memory.h"
 #include "wire/busy_sign.h"
 
@@ -34,12 +36,16 @@ public:
     void watch(std::vector<pollfd>& watched) const;
     // Serves each sender whose entry (from `first` on, as watch() laid them out) poll() marked.
     void serve(const pollfd* first);
+    // Hands each decoder the data its line carries now (RFC 2217 clients).
+    void deliverPaced();
     // Drops the frames that paused too long and the senders that said nothing for too long.
     void checkPauses();
     // Milliseconds until checkPauses() has something to do, at most `longest`.
     int msToNextPause(int longest) const;
-    // Takes the next caller from a listener, if it may write to the sign.
-    void acceptFrom(PeerSource& listener);
+    // Takes the next caller from a listener, if it may write to the sign. With
+    // `comPortLine`, the caller speaks Telnet with COM-port control (RFC 2217),
+    // and the sign's line is set so.
+    void acceptFrom(PeerSource& listener, const std::optional<SerialLine>& comPortLine = std::nullopt);
     // Ends every connection, each with its line.
     void closeAll();
 

@@ -9,22 +9,15 @@
 namespace signemu {
 namespace {
 
-// The line's pace is kept in turns of this length: short enough that a frame
-// arrives as it would, long enough that the loop wakes seldom.
-constexpr auto paceTurn = std::chrono::milliseconds(10);
-
-int msUntil(SerialSender::Clock::time_point due, int longest)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - SerialSender::Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, longest));
-}
+// What one turn reads or sends on an unpaced line.
+constexpr std::size_t readChunk = 4096;
 
 } // namespace
 
 SerialSender::SerialSender(SignMemory& memory, BusySign& busy, unsigned ownAddress,
     std::chrono::milliseconds packetTimeout, const SerialLine& line, Log log)
     : busy_(busy), packetTimeout_(packetTimeout), line_(line), log_(std::move(log)),
-      decoder_(memory, busy.watching(), ownAddress)
+      decoder_(memory, busy.watching(), ownAddress), pace_(line.characterTime(), line.paced)
 {
     decoder_.setReply([this](std::string_view bytes) { reply(bytes); });
     reported_ = {line_.baud, line_.stopBits};
@@ -32,32 +25,13 @@ SerialSender::SerialSender(SignMemory& memory, BusySign& busy, unsigned ownAddre
 
 bool SerialSender::open(const std::string& linkPath, std::string& error) { return face_.open(linkPath, line_, error); }
 
-std::size_t SerialSender::allowance() const
-{
-    if (!line_.paced)
-        return 4096;
-    const auto perTurn = static_cast<std::size_t>(paceTurn / line_.characterTime());
-    return std::max<std::size_t>(1, perTurn);
-}
-
-// The line was busy until `freeAt` (or idle since); `bytes` more keep it busy for their time.
-SerialSender::Clock::time_point SerialSender::lineFreeAfter(
-    Clock::time_point freeAt, std::size_t bytes, const SerialLine& line)
-{
-    const auto now = Clock::now();
-    // Within a turn of the last bytes the line runs on from where they ended, so wake-up
-    // delays do not add up; after an idle spell it starts afresh now.
-    const auto from = now - freeAt <= paceTurn ? freeAt : now;
-    return from + line.characterTime() * static_cast<long long>(bytes);
-}
-
 short SerialSender::events() const
 {
     const auto now = Clock::now();
     short wanted = 0;
-    if (!line_.paced || now >= inFreeAt_)
+    if (pace_.inFree(now))
         wanted |= POLLIN;
-    if (!outgoing_.empty() && (!line_.paced || now >= outFreeAt_))
+    if (!outgoing_.empty() && pace_.outFree(now))
         wanted |= POLLOUT;
     return wanted;
 }
@@ -68,15 +42,14 @@ bool SerialSender::serve(short events)
         flush();
     if ((events & POLLIN) == 0)
         return false;
-    char buffer[4096];
-    const ssize_t count = ::read(face_.fd(), buffer, std::min(sizeof buffer, allowance()));
+    char buffer[readChunk];
+    const ssize_t count = ::read(face_.fd(), buffer, pace_.allowance(sizeof buffer));
     if (count <= 0)
         return false;
     // The pause before these bytes counts even when nothing woke the loop in it.
     checkPause();
     lastHeard_ = Clock::now();
-    if (line_.paced)
-        inFreeAt_ = lineFreeAfter(inFreeAt_, static_cast<std::size_t>(count), line_);
+    pace_.carriedIn(static_cast<std::size_t>(count));
     compareClientSettings();
     const unsigned long framesBefore = decoder_.framesCompleted();
     busy_.feed(decoder_, std::string_view(buffer, static_cast<std::size_t>(count)), lastHeard_);
@@ -114,13 +87,12 @@ void SerialSender::reply(std::string_view bytes)
 
 void SerialSender::flush()
 {
-    if (outgoing_.empty() || (line_.paced && Clock::now() < outFreeAt_))
+    if (outgoing_.empty() || !pace_.outFree(Clock::now()))
         return;
     std::string error;
     const std::size_t before = outgoing_.waiting();
-    const auto sent = outgoing_.sendTo(face_.fd(), error, allowance());
-    if (line_.paced)
-        outFreeAt_ = lineFreeAfter(outFreeAt_, before - outgoing_.waiting(), line_);
+    const auto sent = outgoing_.sendTo(face_.fd(), error, pace_.allowance(readChunk));
+    pace_.carriedOut(before - outgoing_.waiting());
     if (sent == OutgoingBytes::Sent::failed) {
         log_("serial line: answers not delivered: " + error);
         outgoing_.clear();
@@ -140,17 +112,12 @@ void SerialSender::checkPause()
 
 int SerialSender::msToNextPause(int longest) const
 {
-    int next = longest;
-    if (line_.paced) {
-        const auto now = Clock::now();
-        if (now < inFreeAt_)
-            next = msUntil(inFreeAt_, next);
-        if (!outgoing_.empty() && now < outFreeAt_)
-            next = msUntil(outFreeAt_, next);
-    }
+    const int next = pace_.msUntilFree(longest, !outgoing_.empty());
     if (packetTimeout_.count() == 0 || !decoder_.midFrame())
         return next;
-    return msUntil(lastHeard_ + packetTimeout_ + std::chrono::milliseconds(1), next);
+    const auto due = lastHeard_ + packetTimeout_ + std::chrono::milliseconds(1);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, next));
 }
 
 } // namespace signemu

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "faces/line_pace.h"
 #include "faces/outgoing_bytes.h"
 #include "faces/serial_face.h"
 #include "faces/serial_line.h"
@@ -47,9 +48,6 @@ private:
     void flush();
     // Logs once whenever the client's speed or stop bits come to differ from the line's.
     void compareClientSettings();
-    // How many bytes the line carries in one turn, and when it is free again after them.
-    std::size_t allowance() const;
-    static Clock::time_point lineFreeAfter(Clock::time_point freeAt, std::size_t bytes, const SerialLine& line);
 
     SerialFace face_;
     BusySign& busy_;
@@ -60,8 +58,7 @@ private:
     OutgoingBytes outgoing_{outgoingLimit};
     unsigned long answersDropped_ = 0; // since the queue last drained
     Clock::time_point lastHeard_ = Clock::now();
-    Clock::time_point inFreeAt_{};  // paced: the line has carried what was read by then
-    Clock::time_point outFreeAt_{}; // paced: the answers sent so far have left by then
+    LinePace pace_;
     SerialFace::ClientSettings reported_;
 };
 

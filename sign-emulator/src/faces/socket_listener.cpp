@@ -6,7 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +78,43 @@ Probe probe(const sockaddr_un& address)
     return Probe::unsure;
 }
 
+// A name for the socket while it is being made: in the same folder, so that a
+// rename can move it into place, hidden, and no longer than the path allows.
+// Empty when not even a short one fits.
+std::string temporaryPath(const std::string& path, unsigned attempt)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::size_t room = sizeof(sockaddr_un::sun_path) - 1 - folder.size() - 1;
+    if (room < 2)
+        return "";
+    // Unlikely to meet another's: the process, the moment and the attempt, stirred.
+    auto state = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())
+        ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ attempt;
+    std::string name = ".";
+    while (name.size() < std::min<std::size_t>(room, 13)) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        name += letters[(state >> 33) % 36];
+    }
+    return folder + "/" + name;
+}
+
+// Moves the listening socket to its final name, never over a file someone put
+// there meanwhile (a second emulator starting at the same moment).
+bool moveIntoPlace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without a no-replace rename: a hard link is as careful.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> defaultSocketPath(std::string& error)
@@ -127,25 +167,78 @@ bool SocketListener::listenOn(const std::string& path, std::string& error)
         error = "cannot create a socket: " + errnoText();
         return false;
     }
-    // Owner-only from the moment the file appears, not just after a chmod.
-    const mode_t oldMask = ::umask(0177);
-    const int bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::umask(oldMask);
-    if (bound != 0) {
-        error = "cannot bind " + path + ": " + errnoText();
+    if (!bindListening(path, error)) {
         ::close(fd_);
         fd_ = -1;
         return false;
     }
     path_ = path;
+    return true;
+}
+
+// The socket file appears only once the socket listens: bound under a
+// temporary name, listening, then renamed into place. A client that connects
+// the moment the file appears is never refused.
+bool SocketListener::bindListening(const std::string& path, std::string& error)
+{
+    for (unsigned attempt = 0; attempt < 8; ++attempt) {
+        const std::string temporary = temporaryPath(path, attempt);
+        if (temporary.empty())
+            return bindInPlace(path, error); // no room for another name: the file appears a moment early
+        switch (bindAt(temporary, error)) {
+        case Bound::taken:
+            continue; // a name left by a start that was killed: take another
+        case Bound::failed:
+            error = "cannot bind " + path + ": " + errnoText();
+            return false;
+        case Bound::ok:
+            break;
+        }
+        if (::chmod(temporary.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
+            error = "cannot listen on " + path + ": " + errnoText();
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        if (!moveIntoPlace(temporary, path)) {
+            error = errno == EEXIST ? path + " was taken by another while this emulator started; leaving it alone"
+                                    : "cannot put the socket at " + path + ": " + errnoText();
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    }
+    error = "cannot bind " + path + ": no free temporary name beside it";
+    return false;
+}
+
+bool SocketListener::bindInPlace(const std::string& path, std::string& error)
+{
+    if (bindAt(path, error) != Bound::ok) {
+        error = "cannot bind " + path + ": " + errnoText();
+        return false;
+    }
     if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, 8) != 0) {
         error = "cannot listen on " + path + ": " + errnoText();
-        ::close(fd_);
         ::unlink(path.c_str());
-        fd_ = -1;
         return false;
     }
     return true;
+}
+
+SocketListener::Bound SocketListener::bindAt(const std::string& path, std::string& error) const
+{
+    sockaddr_un address{};
+    if (!fillAddress(path, address, error))
+        return Bound::failed;
+    // Owner-only from the moment the file appears, not just after a chmod.
+    const mode_t oldMask = ::umask(0177);
+    const int bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int reason = errno;
+    ::umask(oldMask);
+    errno = reason;
+    if (bound == 0)
+        return Bound::ok;
+    return reason == EADDRINUSE ? Bound::taken : Bound::failed;
 }
 
 int SocketListener::acceptPeer(std::string& error)

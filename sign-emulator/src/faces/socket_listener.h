@@ -32,6 +32,11 @@ public:
     int acceptPeer(std::string& error) override;
 
 private:
+    enum class Bound { ok, taken, failed };
+    bool bindListening(const std::string& path, std::string& error);
+    bool bindInPlace(const std::string& path, std::string& error);
+    Bound bindAt(const std::string& path, std::string& error) const;
+
     int fd_ = -1;
     std::string path_;
 };

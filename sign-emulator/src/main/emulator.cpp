@@ -153,8 +153,15 @@ bool Emulator::start(const std::string& path, std::string& error)
         logLine("serial port: " + escapeBytes(options_.serialPath) + " -> " + escapeBytes(serial_->devicePath()) + ", "
             + options_.serialLine.text() + (options_.serialLine.paced ? ", paced" : ", not paced"));
     }
-    if (tcp_)
+    if (tcp_ && options_.rfc2217) {
+        logLine("tcp port: " + tcp_->boundAddress() + ", rfc2217, " + options_.serialLine.text()
+            + (options_.serialLine.paced ? ", paced" : ", not paced"));
+    } else if (tcp_) {
         logLine("tcp port: " + tcp_->boundAddress());
+    }
+    // Warnings come after the socket's line too: scripts read the first line for the path.
+    if (tcp_ && !tcp_->loopbackOnly())
+        logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
     // The ready lines go out before the first output files, which a long
     // strip or animation makes slow to write.
     flushLog();
@@ -167,11 +174,7 @@ bool Emulator::startTcp(std::string& error)
     if (!options_.tcp)
         return true;
     tcp_.emplace();
-    if (!tcp_->listenOn(*options_.tcp, error))
-        return false;
-    if (!tcp_->loopbackOnly())
-        logLine("warning: listening on " + tcp_->boundAddress() + ": anyone who can reach it may write to this sign");
-    return true;
+    return tcp_->listenOn(*options_.tcp, error);
 }
 
 bool Emulator::serve()
@@ -211,13 +214,14 @@ bool Emulator::turn(bool& failed)
         serveSerial(watched_.back().revents);
     if (ready > 0)
         senders_.serve(&watched_[firstSender]);
+    senders_.deliverPaced();
     senders_.checkPauses();
     if (serial_)
         serial_->checkPause();
     if (ready > 0 && (watched_[listenerEntry].revents & POLLIN) != 0)
         senders_.acceptFrom(listener_);
     if (ready > 0 && tcp_ && (watched_[tcpEntry_].revents & POLLIN) != 0)
-        senders_.acceptFrom(*tcp_);
+        senders_.acceptFrom(*tcp_, options_.rfc2217 ? std::optional(options_.serialLine) : std::nullopt);
     writeOutputsIfTouched();
     return tendFaces();
 }

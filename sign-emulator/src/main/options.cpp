@@ -185,6 +185,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
         error = "unknown argument '" + escapeBytes(argv[static_cast<std::size_t>(optind)]) + "'";
         return std::nullopt;
     }
+    if (parsed.rfc2217 && !parsed.tcp) {
+        error = "--rfc2217 is a mode of the TCP face: give --tcp [HOST:]PORT too";
+        return std::nullopt;
+    }
     return parsed;
 }
 

@@ -19,6 +19,7 @@ struct Options {
     std::string serialPath;        // link to a pseudo-terminal made there; empty: none
     SerialLine serialLine;         // --line-settings, --no-line-pacing: how the serial face's line is set
     std::optional<TcpAddress> tcp; // --tcp: also listen there, as a serial device server would
+    bool rfc2217 = false;          // the TCP face speaks Telnet with COM-port control
     OutputFiles outputs;
     unsigned long exitAfter = 0;          // 0: run until a signal
     unsigned long busyAfterConfigMs = 0;  // 0: input right after a memory configuration is not lost
