@@ -85,6 +85,27 @@ bool readVerify(Settings& settings)
     return true;
 }
 
+bool readKeepConfiguration(Settings& settings)
+{
+    auto text = environment("BETABRITE_SIGN_KEEP_CONFIGURATION");
+    if (text.empty() || text == "0" || text == "off" || text == "no")
+        return true;
+    if (text != "1" && text != "on" && text != "yes") {
+        tellReason("BETABRITE_SIGN_KEEP_CONFIGURATION must be 1 (on) or 0 (off), not '" + escapeBytes(text) + "'");
+        return false;
+    }
+    // The sign must answer a read of its table. Over USB no one knows whether it does, and the
+    // emulated sign's socket stands in for a USB sign.
+    if (!settings.line) {
+        tellReason("BETABRITE_SIGN_KEEP_CONFIGURATION works only on a serial line or the network "
+                   "(BETABRITE_SIGN_LINE), where the sign answers reads; unset it for USB and the emulated sign's "
+                   "socket");
+        return false;
+    }
+    settings.keepConfiguration = true;
+    return true;
+}
+
 } // namespace
 
 std::optional<BusAddress> parseBusAddress(const std::string& text)
@@ -125,7 +146,7 @@ std::optional<Settings> readSettings()
     if (!readMilliseconds("BETABRITE_SIGN_TIMEOUT_MS", 1, 600000, settings.timeoutMs)
         || !readMilliseconds("BETABRITE_SIGN_GAP_MS", 0, 60000, settings.gapMs)
         || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs) || !readLine(settings)
-        || !readVerify(settings)) {
+        || !readVerify(settings) || !readKeepConfiguration(settings)) {
         return std::nullopt;
     }
     return settings;
