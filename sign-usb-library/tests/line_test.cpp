@@ -703,6 +703,28 @@ TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)
     EXPECT_EQ(output.text(), "");
 }
 
+// With verify on, a table the sign lists otherwise than configured fails the write and says how.
+TEST_F(LineTest, AConfigurationTheSignListsOtherwiseIsNotDelivered)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            return readRequest(transmission) == "F$" ? replyFrame("E$AAL07D0FFFF") : std::string();
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    library_.close();
+    sign.join();
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the sign's read-back of the memory configuration differs from what was written: file A reads "
+        "back as 'AAL07D0FFFF' where 'AAU07D0FFFF' was configured\n");
+}
+
 // rfc2217://: the library sets the server's line over Telnet, then sends the frames with
 // every 0xFF doubled and takes the sign's answers out of the Telnet stream.
 TEST_F(LineTest, ComPortControlSetsTheLineAndCarriesEveryByte)
