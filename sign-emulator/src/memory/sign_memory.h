@@ -121,6 +121,9 @@ struct SignMemory {
     unsigned long displayEpoch = 0;
     // Bumped on every change, for outputs that mirror the memory.
     unsigned long changes = 0;
+    // Whether the display showed text when the log last said so; blank at
+    // power-on, as file A holds nothing yet.
+    bool textShown = false;
 
     // At power-on the sign has one small text file A, so a plain text write
     // shows something even before anyone configures memory.
