@@ -270,13 +270,43 @@ TEST(Reads, TheTableListsTheFirstTextFileWithThePoolsRestOnlyOnAClassic)
         ASSERT_EQ(sign.replies.size(), 1u) << sign.log;
         EXPECT_EQ(sign.replies[0], replyFrame(each.listed));
     }
-    Sign classic;
-    classic.memory.model = SignModel::classic;
-    classic.send(frame("E$AAU07D0FFFF"));
-    classic.send(frame("F#"));
-    ASSERT_EQ(classic.replies.size(), 1u);
-    EXPECT_EQ(classic.replies[0], replyFrame("E#7800,7025")) << "the pool still counts the file as configured";
-    EXPECT_EQ(classic.memory.files.at('A').size, 2000u) << "it holds the text it was configured for";
+}
+
+// The room a Classic lists is room its first file has: text past the configured size is kept,
+// and takes from the pool as it is held. Elsewhere the configured size is the limit.
+TEST(Reads, AClassicsFirstFileHoldsTheRoomItLists)
+{
+    struct Case {
+        const char* name;
+        SignModel model;
+        std::string configuration;
+        std::size_t kept;    // bytes of the 1003-byte text (ESC, position, mode, 1000 characters) file A keeps
+        std::string listed;  // F$
+        std::string counted; // F#
+    };
+    const std::vector<Case> cases{
+        // Cut to 256; the pool counts 256 + 11: 30720 - 267 = 30453 = 0x76F5 free.
+        {"prism", SignModel::prism, "E$AAU0100FFFF", 256, "E$AAU0100FFFF", "E#7800,76F5"},
+        // Kept whole; 30720 - (1003 + 11) = 29706 = 0x740A free; the room is still 30720 - 11 = 0x77F5.
+        {"classic", SignModel::classic, "E$AAU0100FFFF", 1003, "E$AAU77F5FFFF", "E#7800,740A"},
+        // A second file's room is its own: cut to 256; 30720 - 2 * 267 = 30186 = 0x75EA free.
+        {"classic, the second file", SignModel::classic, "E$BAU0100FFFFAAU0100FFFF", 256, "E$BAU76EAFFFFAAU0100FFFF",
+            "E#7800,75EA"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Sign sign;
+        sign.memory.model = each.model;
+        sign.send(frame(each.configuration));
+        sign.send(frame("AA" + esc + " b" + std::string(1000, 'x')));
+        EXPECT_EQ(sign.memory.files.at('A').data.size(), each.kept);
+        EXPECT_EQ(sign.log.find("cut to") != std::string::npos, each.kept != 1003) << sign.log;
+        sign.send(frame("F$"));
+        sign.send(frame("F#"));
+        ASSERT_EQ(sign.replies.size(), 2u) << sign.log;
+        EXPECT_EQ(sign.replies[0], replyFrame(each.listed));
+        EXPECT_EQ(sign.replies[1], replyFrame(each.counted));
+    }
 }
 
 // What the display shows, step by step: a memory configuration resets the sign, which stands

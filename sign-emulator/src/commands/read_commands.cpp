@@ -2,7 +2,6 @@
 
 #include "commands/command_runner.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "common/byte_escape.h"
@@ -19,16 +18,6 @@ unsigned freePoolBytes(const SignMemory& memory)
 
 char fileTypeCode(FileType type) { return type == FileType::text ? 'A' : type == FileType::string ? 'B' : 'D'; }
 
-// The size F$ lists for a file: as configured, except that some models give
-// the pool's remainder (what no file or picture takes, overheads included) to
-// a text file listed first.
-unsigned listedSize(const SignMemory& memory, const MemoryFile& file, bool first)
-{
-    if (!first || file.type != FileType::text || !firstFileTakesTheRest(memory.model))
-        return file.size;
-    return std::min(file.size + freePoolBytes(memory), 0xFFFFu);
-}
-
 std::string configurationPayload(const SignMemory& memory)
 {
     std::string payload = "E$";
@@ -37,7 +26,8 @@ std::string configurationPayload(const SignMemory& memory)
         payload += label;
         payload += fileTypeCode(file.type);
         payload += file.locked ? 'L' : 'U';
-        payload += hexText(listedSize(memory, file, label == memory.fileOrder.front()), 4) + file.timesField;
+        // As configured, but a first file given the rest of the pool lists all its room.
+        payload += hexText(memory.textRoom(file), 4) + file.timesField;
     }
     return payload;
 }
