@@ -74,7 +74,7 @@ std::string askOverTcp(const std::string& line, const std::string& request)
     return answer;
 }
 
-class KeptConfiguration : public EmulatedSign {
+class KeptOnTheEmulatedSign : public EmulatedSign {
 protected:
     // The emulator with both faces; the library on the one asked for, with the setting on.
     void startOn(Face face, std::vector<std::string> options = {})
@@ -100,12 +100,12 @@ protected:
     }
 };
 
-class TwoRuns : public KeptConfiguration, public testing::WithParamInterface<Face> {};
+class KeptTwoRuns : public KeptOnTheEmulatedSign, public testing::WithParamInterface<Face> {};
 
 // The first run finds the power-on table and configures; the second finds its table held: it
 // sends no configuration, the new text replaces the old with no blank spell between, and it does
 // not wait the settle pause (set far longer than a run takes, so the times cannot be confused).
-TEST_P(TwoRuns, TheSecondLeavesTheTableAndTheDisplayAlone)
+TEST_P(KeptTwoRuns, TheSecondLeavesTheTableAndTheDisplayAlone)
 {
     ASSERT_NO_FATAL_FAILURE(startOn(GetParam()));
     setenv("BETABRITE_SIGN_SETTLE_MS", "5000", 1);
@@ -123,7 +123,7 @@ TEST_P(TwoRuns, TheSecondLeavesTheTableAndTheDisplayAlone)
     EXPECT_EQ(occurrences(log, shows), 1u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, TwoRuns, testing::Values(Face::serial, Face::network),
+INSTANTIATE_TEST_SUITE_P(Faces, KeptTwoRuns, testing::Values(Face::serial, Face::network),
     [](const auto& info) { return info.param == Face::serial ? "Serial" : "Network"; });
 
 struct OtherTable {
@@ -133,11 +133,11 @@ struct OtherTable {
     friend void PrintTo(const OtherTable& c, std::ostream* out) { *out << c.name; }
 };
 
-class AnotherTable : public KeptConfiguration, public testing::WithParamInterface<OtherTable> {};
+class KeptAnotherTable : public KeptOnTheEmulatedSign, public testing::WithParamInterface<OtherTable> {};
 
 // A sign holding another table gets marqueon's, and stands blank from it until the text comes, as
 // a configured sign does; the run after that finds its own table and keeps it.
-TEST_P(AnotherTable, IsReplacedThenKept)
+TEST_P(KeptAnotherTable, IsReplacedThenKept)
 {
     ASSERT_NO_FATAL_FAILURE(startOn(GetParam().face));
     setenv("BETABRITE_SIGN_SETTLE_MS", "300", 1);
@@ -158,7 +158,7 @@ TEST_P(AnotherTable, IsReplacedThenKept)
     EXPECT_EQ(afterNew.find(blank), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, AnotherTable,
+INSTANTIATE_TEST_SUITE_P(Tables, KeptAnotherTable,
     testing::Values(OtherTable{"Smaller", "E$AAU0400FFFF", Face::serial},
         OtherTable{"AnotherFileToo", "E$AAU07D0FFFFBBL00200000", Face::network},
         OtherTable{"AnotherFileFirst", "E$BAU07D0FFFFAAU07D0FFFF", Face::serial},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, AnotherTable,
 
 // A line where nothing answers the read (a sign that is off, a server with no sign behind it):
 // the library asks, hears nothing within its time, and sends the configuration as ever.
-TEST_F(KeptConfiguration, ASignThatDoesNotAnswerTheReadGetsTheFrame)
+TEST_F(KeptOnTheEmulatedSign, ASignThatDoesNotAnswerTheReadGetsTheFrame)
 {
     std::vector<std::string> heard;
     TcpPeer silent([&](int connection) {
@@ -194,7 +194,7 @@ TEST_F(KeptConfiguration, ASignThatDoesNotAnswerTheReadGetsTheFrame)
 }
 
 // A Classic lists its first text file with the rest of its memory: the table still counts as held.
-TEST_F(KeptConfiguration, AClassicListingItsFirstFileLargerKeepsItsTable)
+TEST_F(KeptOnTheEmulatedSign, AClassicListingItsFirstFileLargerKeepsItsTable)
 {
     ASSERT_NO_FATAL_FAILURE(startOn(Face::serial, {"--model", "classic"}));
     setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "0", 1);
@@ -215,7 +215,7 @@ TEST_F(KeptConfiguration, AClassicListingItsFirstFileLargerKeepsItsTable)
 
 // At power-on a Classic holds file A of 256 bytes and lists it with the rest of its memory, room
 // the file has: the table is kept, and a message longer than 256 bytes still arrives whole.
-TEST_F(KeptConfiguration, AClassicAtPowerOnKeepsFileAWithTheRoomItLists)
+TEST_F(KeptOnTheEmulatedSign, AClassicAtPowerOnKeepsFileAWithTheRoomItLists)
 {
     ASSERT_NO_FATAL_FAILURE(startOn(Face::network, {"--model", "classic"}));
     const std::string message(300, 'W');
@@ -231,11 +231,11 @@ struct RefusedCase {
     friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Refused : public EmulatedSign, public testing::WithParamInterface<RefusedCase> {};
+class KeptRefused : public EmulatedSign, public testing::WithParamInterface<RefusedCase> {};
 
 // Where no one knows that the sign answers reads (USB) or the emulated sign stands in for a USB
 // sign (its socket), the program says why in the library's line and ends with status 1.
-TEST_P(Refused, TheProgramSaysWhyAndFails)
+TEST_P(KeptRefused, TheProgramSaysWhyAndFails)
 {
     ASSERT_NO_FATAL_FAILURE(startEmulator());
     if (!GetParam().emulatorSocket)
@@ -249,7 +249,7 @@ TEST_P(Refused, TheProgramSaysWhyAndFails)
     EXPECT_EQ(emulatorLog().find("connection opened"), std::string::npos) << emulatorLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Refused,
+INSTANTIATE_TEST_SUITE_P(Links, KeptRefused,
     testing::Values(RefusedCase{"Usb", false}, RefusedCase{"EmulatorSocket", true}),
     [](const auto& info) { return info.param.name; });
 
