@@ -51,13 +51,15 @@ SerialSender::Clock::time_point SerialSender::lineFreeAfter(
     return from + line.characterTime() * static_cast<long long>(bytes);
 }
 
-short SerialSender::events() const
+short SerialSender::events()
 {
     const auto now = Clock::now();
+    inHeld_ = line_.paced && now < inFreeAt_;
+    outHeld_ = !outgoing_.empty() && line_.paced && now < outFreeAt_;
     short wanted = 0;
-    if (!line_.paced || now >= inFreeAt_)
+    if (!inHeld_)
         wanted |= POLLIN;
-    if (!outgoing_.empty() && (!line_.paced || now >= outFreeAt_))
+    if (!outgoing_.empty() && !outHeld_)
         wanted |= POLLOUT;
     return wanted;
 }
@@ -140,14 +142,13 @@ void SerialSender::checkPause()
 
 int SerialSender::msToNextPause(int longest) const
 {
+    // Decided by what events() left out, not by the time now: the line may have come free
+    // between the two calls, and then nothing else would wake the loop before `longest`.
     int next = longest;
-    if (line_.paced) {
-        const auto now = Clock::now();
-        if (now < inFreeAt_)
-            next = msUntil(inFreeAt_, next);
-        if (!outgoing_.empty() && now < outFreeAt_)
-            next = msUntil(outFreeAt_, next);
-    }
+    if (inHeld_)
+        next = msUntil(inFreeAt_, next);
+    if (outHeld_ && !outgoing_.empty())
+        next = msUntil(outFreeAt_, next);
     if (packetTimeout_.count() == 0 || !decoder_.midFrame())
         return next;
     return msUntil(lastHeard_ + packetTimeout_ + std::chrono::milliseconds(1), next);

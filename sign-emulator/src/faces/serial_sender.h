@@ -33,7 +33,8 @@ public:
     int fd() const { return face_.fd(); }
     const std::string& devicePath() const { return face_.devicePath(); }
     // What to watch the line for now: input when the line has carried the last bytes, output likewise.
-    short events() const;
+    // What it leaves out, msToNextPause() then wakes the loop for.
+    short events();
 
     // Handles what poll() reported; true when that completed a frame.
     bool serve(short events);
@@ -62,6 +63,10 @@ private:
     Clock::time_point lastHeard_ = Clock::now();
     Clock::time_point inFreeAt_{};  // paced: the line has carried what was read by then
     Clock::time_point outFreeAt_{}; // paced: the answers sent so far have left by then
+    // What the last events() left out for the line's pace; due once its time has come, however
+    // late the loop asks, so no poll sleeps past it.
+    bool inHeld_ = false;
+    bool outHeld_ = false;
     SerialFace::ClientSettings reported_;
 };
 
