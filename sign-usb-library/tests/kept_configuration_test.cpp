@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,19 +166,29 @@ INSTANTIATE_TEST_SUITE_P(Tables, KeptAnotherTable,
         OtherTable{"Locked", "E$AAL07D0FFFF", Face::network}, OtherTable{"OtherTimes", "E$AAU07D0FF00", Face::serial}),
     [](const auto& info) { return info.param.name; });
 
-// A line where nothing answers the read (a sign that is off, a server with no sign behind it):
-// the library asks, hears nothing within its time, and sends the configuration as ever.
-TEST_F(KeptOnTheEmulatedSign, ASignThatDoesNotAnswerTheReadGetsTheFrame)
+struct Unheard {
+    std::string name;
+    std::function<std::string(const std::string&)> answer; // the far end's answer to each transmission
+    bool waitsItsTime;                                     // the library waits for an answer until its timeout
+    friend void PrintTo(const Unheard& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeptUnheard : public KeptOnTheEmulatedSign, public testing::WithParamInterface<Unheard> {};
+
+// A line where no sign answers the read (a sign that is off, a server with no sign behind it, a
+// line that gives our bytes back, a peer that talks without end): the library asks, hears no
+// answer it can take, and sends the configuration as ever, saying nothing.
+TEST_P(KeptUnheard, TheSignGetsTheFrame)
 {
     std::vector<std::string> heard;
-    TcpPeer silent([&](int connection) {
+    TcpPeer peer([&](int connection) {
         answerTransmissions(connection, [&](const std::string& transmission) {
             heard.push_back(transmission);
-            return std::string();
+            return GetParam().answer(transmission);
         });
     });
     unsetenv("BETABRITE_SIGN_SOCKET");
-    setenv("BETABRITE_SIGN_LINE", silent.address().c_str(), 1);
+    setenv("BETABRITE_SIGN_LINE", peer.address().c_str(), 1);
     setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "1", 1);
     setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
     setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
@@ -185,13 +196,27 @@ TEST_F(KeptOnTheEmulatedSign, ASignThatDoesNotAnswerTheReadGetsTheFrame)
     std::string output;
     EXPECT_EQ(runMarqueon({"UNHEARD"}, output), 0) << output;
     EXPECT_EQ(output.find("betabriteusb:"), std::string::npos) << output;
-    EXPECT_GE(lastRunTook(), 500ms) << "it waited for an answer first";
-    silent.join();
+    if (GetParam().waitsItsTime) {
+        EXPECT_GE(lastRunTook(), 500ms) << "it waited for an answer first";
+    }
+    peer.join();
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(readRequest(heard[0]), "F$");
     EXPECT_EQ(heard[1], framed("E$AAU07D0FFFF"));
     EXPECT_NE(heard[2].find("UNHEARD"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, KeptUnheard,
+    testing::Values(Unheard{"Silent", [](const std::string&) { return std::string(); }, true},
+        Unheard{"Echo", [](const std::string& transmission) { return transmission; }, true},
+        // Past the library's 70000-byte bound for an answer, with no end in sight.
+        Unheard{"TalksWithoutEnd",
+            [](const std::string& transmission) {
+                return readRequest(transmission) == "F$" ? replyFrame("E$").substr(0, 27) + std::string(100000, 'A')
+                                                         : std::string();
+            },
+            false}),
+    [](const auto& info) { return info.param.name; });
 
 // A Classic lists its first text file with the rest of its memory: the table still counts as held.
 TEST_F(KeptOnTheEmulatedSign, AClassicListingItsFirstFileLargerKeepsItsTable)
