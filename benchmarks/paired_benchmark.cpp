@@ -650,6 +650,59 @@ double deliveryFloorSeconds(std::size_t messageLength)
         + lineSeconds(text) + gap + lineSeconds(read) + lineSeconds(textAnswer);
 }
 
+// Without verify: the least time a run takes when the sign holds its table already and the
+// library keeps it (the table read, the gap after it, the text), and when the configuration is
+// sent (the configuration, the settle time, the text).
+double keptRunFloorSeconds(std::size_t messageLength)
+{
+    const std::size_t read = 13, tableAnswer = replyBytes(13), text = 24 + messageLength;
+    const double gap = 0.25;
+    return lineSeconds(read) + std::max(gap, lineSeconds(tableAnswer)) + lineSeconds(text);
+}
+
+double sentRunFloorSeconds(std::size_t messageLength)
+{
+    const std::size_t configuration = 24, text = 24 + messageLength;
+    const double settle = 1.0;
+    return lineSeconds(configuration) + settle + lineSeconds(text);
+}
+
+// Runs with BETABRITE_SIGN_KEEP_CONFIGURATION=1 against runs without it, in turn, so each kept
+// run finds the table the run before it sent; the emulator's log says how many were sent.
+void keptConfiguration(int runs, Environment environment, const fs::path& log)
+{
+    const std::size_t length = 5;
+    const auto configurations = [&] {
+        std::ifstream in(log);
+        std::size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.starts_with("memory configured: file A");
+        return count;
+    };
+    const std::size_t before = configurations();
+    environment["BETABRITE_SIGN_VERIFY"] = std::nullopt;
+    std::vector<double> kept, sent;
+    int failed = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (const bool keep : {false, true}) {
+            environment["BETABRITE_SIGN_KEEP_CONFIGURATION"] = keep ? std::optional<std::string>("1") : std::nullopt;
+            const Measure m = runOnce(Command{{binary("marqueon").string(), std::string(length, 'K')}, environment});
+            failed += m.status != 0;
+            (keep ? kept : sent).push_back(m.wallSeconds * 1000);
+        }
+    }
+    // Let the emulator log the last run before counting.
+    std::this_thread::sleep_for(500ms);
+    const bool keptAll = configurations() - before == static_cast<std::size_t>(runs);
+    printTitle("delivery over the emulated 9600-baud 7E1 serial line, a %zu-character message, the memory "
+               "configuration kept (BETABRITE_SIGN_KEEP_CONFIGURATION=1, the sign holds the table) or sent, vs the "
+               "line's physical floor (medians of %d runs each%s%s)",
+        length, runs, failed ? ", SOME RUNS FAILED" : "", keptAll ? "" : ", SOME KEPT RUNS CONFIGURED");
+    printRow("wall, configuration kept", median(kept), keptRunFloorSeconds(length) * 1000, "ms", "<= 1.05x");
+    printRow("wall, configuration sent", median(sent), sentRunFloorSeconds(length) * 1000, "ms", "<= 1.05x");
+    printRow("wall, kept vs sent", median(kept), median(sent), "ms", "-");
+}
+
 void serialLine(int runs)
 {
     const fs::path folder = fs::temp_directory_path() / ("marqueon-bench-line-" + std::to_string(getpid()));
@@ -678,6 +731,7 @@ void serialLine(int runs)
             length, runs, failed ? ", SOME RUNS FAILED" : "");
         printRow("wall, whole run", median(wall), deliveryFloorSeconds(length) * 1000, "ms", "<= 1.05x");
     }
+    keptConfiguration(runs, environment, log);
     kill(emulator, SIGTERM);
     finish(emulator, Clock::now());
     fs::remove_all(folder);

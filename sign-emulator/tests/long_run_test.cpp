@@ -83,7 +83,11 @@ struct Decoded {
 // Feeds `stream` in chunks of `chunk` bytes (0: all at once).
 void decode(Decoded& into, const std::string& stream, std::size_t chunk = 0)
 {
-    FrameDecoder decoder(into.memory, [&](const std::string& line) { into.log.push_back(line); });
+    // Whether the display went blank or shows text again is another matter than how a write was read.
+    FrameDecoder decoder(into.memory, [&](const std::string& line) {
+        if (!line.starts_with("display "))
+            into.log.push_back(line);
+    });
     if (chunk == 0)
         chunk = stream.size();
     for (std::size_t at = 0; at < stream.size(); at += chunk)

@@ -12,9 +12,9 @@
 
 #include "frame_pieces.h"
 #include "generated_memory.h"
+#include "memory/show_list.h"
 #include "show/line_drawing.h"
 #include "show/page_animation.h"
-#include "show/show_list.h"
 #include "show/show_plan.h"
 #include "show/sign_show.h"
 #include "wire/frame_decoder.h"

@@ -224,6 +224,136 @@ TEST(Reads, AnsweredAsASerialSignAnswers)
     EXPECT_NE(sign.log.find("not answered: this link has no way back"), std::string::npos);
 }
 
+// A read of the table lists the files as configured; a BetaBrite Classic, the one sign seen
+// doing so, lists its first text file with the rest of the pool added: the pool less every
+// file's and picture's bytes and their 11-byte entries. The sums are worked by hand.
+TEST(Reads, TheTableListsTheFirstTextFileWithThePoolsRestOnlyOnAClassic)
+{
+    struct Case {
+        const char* name;
+        SignModel model;
+        unsigned pool;
+        std::vector<std::string> sent;
+        std::string listed;
+    };
+    const std::string picture = "MLOGO     00100040" + std::string(2000, '1');
+    const std::vector<Case> cases{
+        {"prism: as configured", SignModel::prism, 0x7800, {"E$AAU07D0FFFF"}, "E$AAU07D0FFFF"},
+        {"1036: as configured", SignModel::bb1036, 0x7800, {"E$AAU07D0FFFF"}, "E$AAU07D0FFFF"},
+        // 30720 - (2000 + 11) = 28709 left; 2000 + 28709 = 30709 = 0x77F5.
+        {"classic: marqueon's table", SignModel::classic, 0x7800, {"E$AAU07D0FFFF"}, "E$AAU77F5FFFF"},
+        // Power-on: file A of 256. 30720 - 267 = 30453 left; 256 + 30453 = 30709 = 0x77F5.
+        {"classic: power-on memory", SignModel::classic, 0x7800, {}, "E$AAU77F5FFFF"},
+        // 30720 - (267 + 43 + 7*8+11) = 30343 left; 256 + 30343 = 30599 = 0x7787.
+        {"classic: text, string and dots", SignModel::classic, 0x7800, {"E$AAU0100FFFF1BL00200000DDU07084000"},
+            "E$AAU7787FFFF1BL00200000DDU07084000"},
+        // 30720 - 2 * 267 = 30186 left; 256 + 30186 = 30442 = 0x76EA; the second file as configured.
+        {"classic: two text files", SignModel::classic, 0x7800, {"E$AAU0100FFFFBAU0100FFFF"},
+            "E$AAU76EAFFFFBAU0100FFFF"},
+        // 1024 - 267 = 757 left; 256 + 757 = 1013 = 0x03F5.
+        {"classic: the smallest pool", SignModel::classic, 1024, {"E$AAU0100FFFF"}, "E$AAU03F5FFFF"},
+        // 30720 - (0x7000 + 11) - (2000 + 11) = 26 left; 0x7000 + 26 = 0x701A.
+        {"classic: a picture takes from the rest", SignModel::classic, 0x7800, {"E$AAU7000FFFF", picture},
+            "E$AAU701AFFFF"},
+        {"classic: a string listed first", SignModel::classic, 0x7800, {"E$1BL00200000AAU0100FFFF"},
+            "E$1BL00200000AAU0100FFFF"},
+        {"classic: cleared", SignModel::classic, 0x7800, {"E$"}, "E$"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Sign sign;
+        sign.memory.model = each.model;
+        sign.memory.poolBytes = each.pool;
+        for (const auto& command : each.sent)
+            sign.send(frame(command));
+        sign.send(frame("F$"));
+        ASSERT_EQ(sign.replies.size(), 1u) << sign.log;
+        EXPECT_EQ(sign.replies[0], replyFrame(each.listed));
+    }
+}
+
+// The room a Classic lists is room its first file has: text past the configured size is kept,
+// and takes from the pool as it is held. Elsewhere the configured size is the limit.
+TEST(Reads, AClassicsFirstFileHoldsTheRoomItLists)
+{
+    struct Case {
+        const char* name;
+        SignModel model;
+        std::string configuration;
+        std::size_t kept;    // bytes of the 1003-byte text (ESC, position, mode, 1000 characters) file A keeps
+        std::string listed;  // F$
+        std::string counted; // F#
+    };
+    const std::vector<Case> cases{
+        // Cut to 256; the pool counts 256 + 11: 30720 - 267 = 30453 = 0x76F5 free.
+        {"prism", SignModel::prism, "E$AAU0100FFFF", 256, "E$AAU0100FFFF", "E#7800,76F5"},
+        // Kept whole; 30720 - (1003 + 11) = 29706 = 0x740A free; the room is still 30720 - 11 = 0x77F5.
+        {"classic", SignModel::classic, "E$AAU0100FFFF", 1003, "E$AAU77F5FFFF", "E#7800,740A"},
+        // A second file's room is its own: cut to 256; 30720 - 2 * 267 = 30186 = 0x75EA free.
+        {"classic, the second file", SignModel::classic, "E$BAU0100FFFFAAU0100FFFF", 256, "E$BAU76EAFFFFAAU0100FFFF",
+            "E#7800,75EA"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Sign sign;
+        sign.memory.model = each.model;
+        sign.send(frame(each.configuration));
+        sign.send(frame("AA" + esc + " b" + std::string(1000, 'x')));
+        EXPECT_EQ(sign.memory.files.at('A').data.size(), each.kept);
+        EXPECT_EQ(sign.log.find("cut to") != std::string::npos, each.kept != 1003) << sign.log;
+        sign.send(frame("F$"));
+        sign.send(frame("F#"));
+        ASSERT_EQ(sign.replies.size(), 2u) << sign.log;
+        EXPECT_EQ(sign.replies[0], replyFrame(each.listed));
+        EXPECT_EQ(sign.replies[1], replyFrame(each.counted));
+    }
+}
+
+// What the display shows, step by step: a memory configuration resets the sign, which stands
+// blank until text comes, however alike the new table is; text replacing text leaves no blank
+// spell. Each step's line is checked against the drawn face (held text, so any LED lit counts).
+TEST(Display, BlankFromAConfigurationUntilTextComes)
+{
+    struct Step {
+        const char* what;
+        std::string command;
+        const char* line; // the display line the step adds, if any
+        bool lit;
+    };
+    const std::string blank = "display blank: nothing to show";
+    const std::string shows = "display shows text";
+    const std::vector<Step> steps{
+        {"a table at power-on", "E$AAU07D0FFFF1BL00200000", "", false},
+        {"the first text", "AA" + esc + " bOLD", "display shows text", true},
+        {"a string", "G172", "", true},
+        {"the same table again", "E$AAU07D0FFFF1BL00200000", "display blank: nothing to show", false},
+        {"new text", "AA" + esc + " bNEW", "display shows text", true},
+        {"text over text", "AA" + esc + " bNEWER", "", true},
+        {"a table that does not fit, refused", "E$AAU7800FFFF", "", true},
+        {"a blank priority message", "A0" + esc + " b", "display blank: nothing to show", false},
+        {"the priority file released", "A0", "display shows text", true},
+        {"a priority message", "A0" + esc + " bPRI", "", true},
+        {"a table under a priority message", "E$AAU07D0FFFF", "", true},
+        {"the priority file released onto an empty file", "A0", "display blank: nothing to show", false},
+        {"a clear", "E$", "", false},
+        {"text for a file the sign lacks", "AA" + esc + " bLOST", "", false},
+    };
+    Sign sign;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = sign.log.size();
+        sign.send(frame(step.command));
+        const std::string added = sign.log.substr(before);
+        const std::size_t blanks = added.find(blank) != std::string::npos;
+        const std::size_t showings = added.find(shows) != std::string::npos;
+        EXPECT_EQ(blanks + showings, *step.line ? 1u : 0u) << added;
+        if (*step.line) {
+            EXPECT_NE(added.find(std::string(step.line) + "\n"), std::string::npos) << added;
+        }
+        EXPECT_EQ(litCount(showAt(sign.memory, 100, hostNow).frame) > 0, step.lit);
+    }
+}
+
 TEST(SmallDots, PictureShownWhereTheTextCallsIt)
 {
     Sign sign;

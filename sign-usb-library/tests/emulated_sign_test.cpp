@@ -1,25 +1,20 @@
 // The library and the program against the real emulated sign: a sign that stops
 // reading, one whose queue is full, and one that is busy after a memory configuration.
+#include "emulated_sign_fixture.h"
 #include "line_peers.h"
 #include "sign_frames.h"
-#include "sign_library.h"
 #include "stderr_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,146 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 using Clock = std::chrono::steady_clock;
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-// Starts a program with its output in a file; a program still running at the end is killed.
-class Process {
-public:
-    Process(std::vector<std::string> words, const fs::path& output)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit status, or -1 when it did not end within the time (it is killed then).
-    int wait(std::chrono::seconds limit)
-    {
-        auto deadline = Clock::now() + limit;
-        int status = 0;
-        pid_t done = 0;
-        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (done != pid_)
-            return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-class EmulatedSign : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/betabrite-emulated-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        socket_ = (folder_ / "sign.sock").string();
-        setenv("BETABRITE_SIGN_SOCKET", socket_.c_str(), 1);
-        setenv("BETABRITE_SIGN_TIMEOUT_MS", "500", 1);
-        for (const char* name : {"BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"})
-            unsetenv(name);
-    }
-    void TearDown() override
-    {
-        library_.close();
-        if (emulator_ && emulator_->pid() > 0)
-            kill(emulator_->pid(), SIGCONT);
-        emulator_.reset();
-        for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS",
-                 "BETABRITE_SIGN_SETTLE_MS", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_VERIFY"}) {
-            unsetenv(name);
-        }
-        fs::remove_all(folder_);
-    }
-
-    // Starts the emulator and waits until it says it listens.
-    void startEmulator(std::vector<std::string> options = {})
-    {
-        std::vector<std::string> words{SIGN_EMULATOR_PATH, "--headless", "--socket", socket_};
-        words.insert(words.end(), options.begin(), options.end());
-        emulator_ = std::make_unique<Process>(words, folder_ / "emulator.log");
-        ASSERT_TRUE(waitForLog("sign-emulator ready", 1)) << emulatorLog();
-    }
-    std::string emulatorLog() const { return slurp(folder_ / "emulator.log"); }
-    bool waitForLog(const std::string& words, std::size_t count) const
-    {
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (occurrences(emulatorLog(), words) < count) {
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    // Runs the real program with the real library from one folder; its exit status, its output in `log`.
-    int runMarqueon(const std::vector<std::string>& words, std::string& log)
-    {
-        if (!fs::exists(folder_ / "marqueon")) {
-            fs::copy_file(MARQUEON_EXECUTABLE_PATH, folder_ / "marqueon");
-            fs::copy_file(BETABRITE_LIBRARY_PATH, folder_ / "libbetabriteusb.so");
-        }
-        std::vector<std::string> argv{(folder_ / "marqueon").string()};
-        argv.insert(argv.end(), words.begin(), words.end());
-#ifdef BETABRITE_ASAN_RUNTIME
-        // The library is instrumented and the program is not: its runtime must load first.
-        setenv("LD_PRELOAD", BETABRITE_ASAN_RUNTIME, 1);
-        setenv("LD_LIBRARY_PATH", folder_.c_str(), 1);
-#endif
-        Process marqueon(argv, folder_ / "marqueon.log");
-#ifdef BETABRITE_ASAN_RUNTIME
-        unsetenv("LD_PRELOAD");
-        unsetenv("LD_LIBRARY_PATH");
-#endif
-        const int status = marqueon.wait(std::chrono::seconds(30));
-        log = slurp(folder_ / "marqueon.log");
-        return status;
-    }
-
-    SignLibrary library_;
-    fs::path folder_;
-    std::string socket_;
-    std::unique_ptr<Process> emulator_;
-};
 
 TEST_F(EmulatedSign, AStoppedSignCannotHoldAWriteForEver)
 {

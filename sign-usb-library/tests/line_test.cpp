@@ -35,7 +35,7 @@ using Bytes = std::vector<unsigned char>;
 
 const char* const settingNames[] = {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
     "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS",
-    "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL"};
+    "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_KEEP_CONFIGURATION"};
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -96,6 +96,10 @@ const std::string settingsRule = "BETABRITE_SIGN_LINE_SETTINGS must be BAUD,FORM
                                  "4800, 9600, 19200 or 38400; format data bits 7 or 8, parity N, E or O, stop bits 1 "
                                  "or 2), not '";
 
+const std::string keepRule = "BETABRITE_SIGN_KEEP_CONFIGURATION works only on a serial line or the network "
+                             "(BETABRITE_SIGN_LINE), where the sign answers reads; unset it for USB and the emulated "
+                             "sign's socket";
+
 INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
     testing::Values(
         BadSetting{"UnknownScheme", {{"BETABRITE_SIGN_LINE", "telnet://sign:23"}},
@@ -134,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Line, BadSettings,
         BadSetting{"VerifyValue", {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_VERIFY", "maybe"}},
             "BETABRITE_SIGN_VERIFY must be 1, yes, true or on (read each write back) or 0, no, false or off, in any "
             "case, not 'maybe'"},
+        BadSetting{"KeepOnUsb", {{"BETABRITE_SIGN_KEEP_CONFIGURATION", "1"}}, keepRule},
+        BadSetting{"KeepOnTheEmulatedSign",
+            {{"BETABRITE_SIGN_SOCKET", "/tmp/sign.sock"}, {"BETABRITE_SIGN_KEEP_CONFIGURATION", "1"}}, keepRule},
+        BadSetting{"KeepValue",
+            {{"BETABRITE_SIGN_LINE", "/dev/ttyUSB0"}, {"BETABRITE_SIGN_KEEP_CONFIGURATION", "always"}},
+            "BETABRITE_SIGN_KEEP_CONFIGURATION must be 1, yes, true or on (keep a table the sign holds) or 0, no, "
+            "false or off, in any case, not 'always'"},
         BadSetting{"NotATerminal", {{"BETABRITE_SIGN_LINE", "/dev/null"}},
             "/dev/null is not a serial line (not a terminal device)"},
         BadSetting{"NoDevice", {{"BETABRITE_SIGN_LINE", "/dev/ttyNoSuchPort"}},
@@ -778,6 +789,110 @@ INSTANTIATE_TEST_SUITE_P(Lines, EchoingLine,
         EchoCase{"NetworkAfter150ms", true, 150}, EchoCase{"NetworkAfter300ms", true, 300}),
     [](const auto& info) { return info.param.name; });
 
+struct KeptCase {
+    std::string name;
+    Bytes frame;
+    std::function<std::string(const std::string& request)> answer; // the sign's answer to a read
+    bool sent;                                                     // whether the frame must reach the line
+    bool readsFirst;                                               // whether the library asks for the table before
+    friend void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeptConfiguration : public LineTest, public testing::WithParamInterface<KeptCase> {};
+
+// With the configuration kept, a memory configuration the sign holds already is not sent: the
+// write returns the frame's length as a delivered one does, and says nothing. Anything else goes
+// as it always did.
+TEST_P(KeptConfiguration, OnlyATableTheSignHoldsStaysUnsent)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "1", 1);
+    std::vector<std::string> heard;
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            heard.push_back(transmission);
+            const std::string request = readRequest(transmission);
+            return request.empty() ? std::string() : GetParam().answer(request);
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    const Bytes& frame = GetParam().frame;
+    EXPECT_EQ(library_.write(frame), static_cast<float>(frame.size()));
+    EXPECT_EQ(library_.close(), 1.0f);
+    sign.join();
+    std::vector<std::string> expected;
+    if (GetParam().readsFirst)
+        expected.push_back(std::string(5, '\0')
+            + "\x01Z00\x02"
+              "F$\x04");
+    if (GetParam().sent)
+        expected.push_back(asText(frame));
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(output.text(), "") << "kept or sent, a run stays quiet";
+}
+
+Bytes framed(const std::string& packets)
+{
+    const std::string text = std::string(5, '\0') + "\x01Z00" + packets + "\x04";
+    return Bytes(text.begin(), text.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, KeptConfiguration,
+    testing::Values(KeptCase{"HeldAlready", frames::memoryConfiguration(),
+                        [](auto&) { return replyFrame("E$AAU07D0FFFF"); }, false, true},
+        KeptCase{"HeldWithTheRestOfThePool", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU7FF0FFFF"); }, false, true},
+        KeptCase{"AnotherSize", frames::memoryConfiguration(), [](auto&) { return replyFrame("E$AAU0100FFFF"); }, true,
+            true},
+        KeptCase{"AnotherFileToo", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFFBAU0100FFFF"); }, true, true},
+        KeptCase{"Cleared", frames::memoryConfiguration(), [](auto&) { return replyFrame("E$"); }, true, true},
+        KeptCase{"NoAnswer", frames::memoryConfiguration(), [](auto&) { return std::string(); }, true, true},
+        KeptCase{"WrongChecksum", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF", false); }, true, true},
+        KeptCase{"AnEcho", frames::memoryConfiguration(),
+            [](auto& request) { return replyFrame(request == "F$" ? "E$AAU07D0FFFF" : "", true, "Z00"); }, true, true},
+        // A bare E$ clears the sign on purpose, and a frame that does more than configure must go whole.
+        KeptCase{"ClearingAlwaysGoes",
+            framed("\x02"
+                   "E$"),
+            [](auto&) { return replyFrame("E$"); }, true, false},
+        KeptCase{"MoreThanATable",
+            framed("\x02"
+                   "E$AAU07D0FFFF\x03\x02"
+                   "AA\x1b a"
+                   "Hi\x03"),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF"); }, true, false},
+        KeptCase{"TextFramesAsEver", frames::text("KEPT"), [](auto&) { return std::string(); }, true, false}),
+    [](const auto& info) { return info.param.name; });
+
+// A kept configuration is followed by no settle pause: the sign did not reset.
+TEST_F(LineTest, AKeptConfigurationNeedsNoSettlePause)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_SETTLE_MS", "5000", 1);
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            return readRequest(transmission) == "F$" ? replyFrame("E$AAU07D0FFFF") : std::string();
+        });
+    });
+
+    // One open: the far end stops answering once the line hangs up between a close and an open.
+    setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "1", 1);
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 24.0f);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(library_.write(frames::text("NOW")), static_cast<float>(frames::text("NOW").size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2500))
+        << "the text waited for a reset that never happened";
+    library_.close();
+    sign.join();
+}
+
 // After a memory configuration the sign is deaf for a while: the read is asked again until it answers.
 TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)
 {
@@ -803,6 +918,28 @@ TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)
     sign.join();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(output.text(), "");
+}
+
+// With verify on, a table the sign lists otherwise than configured fails the write and says how.
+TEST_F(LineTest, AConfigurationTheSignListsOtherwiseIsNotDelivered)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_VERIFY", "1", 1);
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            return readRequest(transmission) == "F$" ? replyFrame("E$AAL07D0FFFF") : std::string();
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 0.0f);
+    library_.close();
+    sign.join();
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the sign's read-back of the memory configuration differs from what was written: file A reads "
+        "back as 'AAL07D0FFFF' where 'AAU07D0FFFF' was configured\n");
 }
 
 // rfc2217://: the library sets the server's line over Telnet, then sends the frames with

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/byte_escape.h"
+#include "memory/show_list.h"
 
 namespace signemu {
 
@@ -35,8 +36,15 @@ void CommandRunner::run(std::string_view command)
         log_("empty command; skipped");
         return;
     }
-    const std::string_view body = command.substr(1);
-    switch (command[0]) {
+    const unsigned long before = changes_;
+    carryOut(command[0], command.substr(1));
+    if (changes_ != before)
+        noteDisplay();
+}
+
+void CommandRunner::carryOut(char code, std::string_view body)
+{
+    switch (code) {
     case 'A':
         return writeText(body);
     case 'B':
@@ -55,11 +63,23 @@ void CommandRunner::run(std::string_view command)
         return readPicture(body);
     case 'K':
     case 'M':
-        return storeBigPicture(command[0], body);
+        return storeBigPicture(code, body);
     default:
-        log_("command " + escapeByte(command[0]) + " not understood; skipped " + std::to_string(command.size())
-            + " byte(s)");
+        log_(
+            "command " + escapeByte(code) + " not understood; skipped " + std::to_string(body.size() + 1) + " byte(s)");
     }
+}
+
+// After the command's own lines, so the log reads in order. A sign that is sent a memory
+// configuration resets and stands blank until text comes; tests follow that here. The short
+// flicker of a sign taking a text write is not drawn, so it has no line.
+void CommandRunner::noteDisplay()
+{
+    const bool shows = showsText(memory_, hostClock_());
+    if (shows == memory_.textShown)
+        return;
+    memory_.textShown = shows;
+    log_(shows ? "display shows text" : "display blank: nothing to show");
 }
 
 } // namespace signemu

@@ -35,6 +35,9 @@ public:
 
 private:
     void changed(bool restartDisplay);
+    void carryOut(char code, std::string_view body);
+    // One line when the display goes blank or shows text again.
+    void noteDisplay();
     void answer(const std::string& what, std::string_view payload);
 
     // text_commands.cpp

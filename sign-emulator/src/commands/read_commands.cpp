@@ -36,7 +36,8 @@ std::string configurationPayload(const SignMemory& memory)
         payload += label;
         payload += fileTypeCode(file.type);
         payload += file.locked ? 'L' : 'U';
-        payload += hexText(file.size, 4) + file.timesField;
+        // As configured, but a first file given the rest of the pool lists all its room.
+        payload += hexText(memory.textRoom(file), 4) + file.timesField;
     }
     return payload;
 }

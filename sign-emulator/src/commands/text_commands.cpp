@@ -53,11 +53,12 @@ void CommandRunner::writeText(std::string_view body)
     MemoryFile* file = textFileFor(label, data.size());
     if (file == nullptr)
         return;
-    if (data.size() > file->size) {
+    // A first file given the rest of the pool holds that much more.
+    const unsigned room = memory_.textRoom(*file);
+    if (data.size() > room) {
         log_("warning: text for file " + escapeByte(label) + " is " + std::to_string(data.size())
-            + " bytes, the file holds " + std::to_string(file->size) + "; cut to " + std::to_string(file->size)
-            + " bytes");
-        data = data.substr(0, file->size);
+            + " bytes, the file holds " + std::to_string(room) + "; cut to " + std::to_string(room) + " bytes");
+        data = data.substr(0, room);
     }
     file->data.assign(data);
     if (data.empty()) {

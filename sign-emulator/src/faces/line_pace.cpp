@@ -48,11 +48,11 @@ int LinePace::msUntilFree(int longest, bool outWaiting) const
 {
     if (!paced_)
         return longest;
-    const auto now = Clock::now();
+    // Decided by what the last questions were told, not by the time now.
     int next = longest;
-    if (now < inFreeAt_)
+    if (inAskedAt_ < inFreeAt_)
         next = msUntil(inFreeAt_, next);
-    if (outWaiting && now < outFreeAt_)
+    if (outWaiting && outAskedAt_ < outFreeAt_)
         next = msUntil(outFreeAt_, next);
     return next;
 }

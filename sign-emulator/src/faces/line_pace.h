@@ -21,13 +21,24 @@ public:
 
     // How many bytes the line carries in one turn (at least one); `unpaced` when not paced.
     std::size_t allowance(std::size_t unpaced) const;
-    // The line has carried the last bytes that came in (went out) by `now`.
-    bool inFree(Clock::time_point now) const { return !paced_ || now >= inFreeAt_; }
-    bool outFree(Clock::time_point now) const { return !paced_ || now >= outFreeAt_; }
+    // The line has carried the last bytes that came in (went out) by `now`. The answer is noted:
+    // what it held back, msUntilFree wakes the loop for.
+    bool inFree(Clock::time_point now) const
+    {
+        inAskedAt_ = now;
+        return !paced_ || now >= inFreeAt_;
+    }
+    bool outFree(Clock::time_point now) const
+    {
+        outAskedAt_ = now;
+        return !paced_ || now >= outFreeAt_;
+    }
     // `bytes` came in (went out) now: the line is busy with them for their time.
     void carriedIn(std::size_t bytes);
     void carriedOut(std::size_t bytes);
-    // Milliseconds until the line is free for more in, or out when `outWaiting`, at most `longest`.
+    // Milliseconds until the line is free for more in, or out when `outWaiting`, at most `longest`:
+    // 0 for a way that was still busy when last asked and is free now, as it may have come free
+    // since, and nothing else would wake the loop for it.
     int msUntilFree(int longest, bool outWaiting) const;
 
 private:
@@ -37,6 +48,8 @@ private:
     bool paced_;
     Clock::time_point inFreeAt_{};
     Clock::time_point outFreeAt_{};
+    mutable Clock::time_point inAskedAt_{};
+    mutable Clock::time_point outAskedAt_{};
 };
 
 } // namespace signemu

@@ -1,5 +1,7 @@
 #include "memory/sign_memory.h"
 
+#include <algorithm>
+
 namespace signemu {
 
 SignMemory SignMemory::powerOn()
@@ -34,10 +36,23 @@ unsigned long SignMemory::poolUsed() const
     return used;
 }
 
+unsigned SignMemory::textRoom(const MemoryFile& file) const
+{
+    if (file.type != FileType::text || !firstFileTakesTheRest(model) || fileOrder.empty()
+        || &file != &files.at(fileOrder.front())) {
+        return file.size;
+    }
+    const unsigned long used = poolUsed();
+    const unsigned long left = used >= poolBytes ? 0 : poolBytes - used;
+    return static_cast<unsigned>(
+        std::min<unsigned long>(std::max<unsigned long>(file.size, file.data.size()) + left, 0xFFFF));
+}
+
 unsigned long poolBytesOf(const MemoryFile& file)
 {
-    const unsigned long bytes = file.type == FileType::dots ? (file.size >> 8) * (file.size & 0xFFu) : file.size;
-    return bytes + fileOverheadBytes;
+    if (file.type == FileType::dots)
+        return (file.size >> 8) * (file.size & 0xFFu) + fileOverheadBytes;
+    return std::max<unsigned long>(file.size, file.data.size()) + fileOverheadBytes;
 }
 
 } // namespace signemu

@@ -121,6 +121,9 @@ struct SignMemory {
     unsigned long displayEpoch = 0;
     // Bumped on every change, for outputs that mirror the memory.
     unsigned long changes = 0;
+    // Whether the display showed text when the log last said so; blank at
+    // power-on, as file A holds nothing yet.
+    bool textShown = false;
 
     // At power-on the sign has one small text file A, so a plain text write
     // shows something even before anyone configures memory.
@@ -129,10 +132,16 @@ struct SignMemory {
     const MemoryFile* find(char label, FileType type) const;
     // Pool bytes the files and pictures take now, overhead included.
     unsigned long poolUsed() const;
+    // The bytes a text file holds: its size; but a running sign of a model
+    // that hands the rest of its pool to the first file of its table gives
+    // that file (when it is a text file) all the pool no other file or
+    // picture takes, which a read of the table lists as its size.
+    unsigned textRoom(const MemoryFile& file) const;
 };
 
-// Pool bytes a file of this configuration takes, overhead included: dots
-// files hold rows x columns, the others their size.
+// Pool bytes a file takes, overhead included: dots files hold rows x
+// columns, the others their size, or the text they hold when a first file
+// given the rest of the pool holds more.
 unsigned long poolBytesOf(const MemoryFile& file);
 
 inline constexpr unsigned powerOnFileASize = 256;

@@ -34,4 +34,6 @@ std::optional<SignModel> modelFromName(std::string_view name)
 
 std::string modelNames() { return "prism, 1036 or classic"; }
 
+bool firstFileTakesTheRest(SignModel model) { return model == SignModel::classic; }
+
 } // namespace signemu

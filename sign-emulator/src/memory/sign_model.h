@@ -22,4 +22,10 @@ std::optional<SignModel> modelFromName(std::string_view name);
 // The names, for messages: "prism, 1036 or classic".
 std::string modelNames();
 
+// Whether a running sign of this model hands what is left of its memory pool
+// to the first file of its table, so that a read of the table (F$) lists that
+// file larger than it was configured. Seen on a BetaBrite Classic only; the
+// others list the sizes they were given.
+bool firstFileTakesTheRest(SignModel model);
+
 } // namespace signemu

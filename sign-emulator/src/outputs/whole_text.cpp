@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "memory/show_list.h"
 #include "memory/sign_clock.h"
 #include "outputs/png_writer.h"
 #include "show/line_drawing.h"
-#include "show/show_list.h"
 #include "show/shown_line.h"
 
 namespace signemu {

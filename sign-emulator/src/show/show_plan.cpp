@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "memory/show_list.h"
 #include "show/line_drawing.h"
 #include "show/page_animation.h"
-#include "show/show_list.h"
 #include "show/string_sizes.h"
 
 namespace signemu {

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
+#include "memory/show_list.h"
 #include "memory/sign_memory.h"
 #include "show/led_frame.h"
-#include "show/show_list.h"
 
 namespace signemu {
 

@@ -28,7 +28,8 @@ std::optional<LineSettings> sevenBitLine(const Settings& settings)
 Delivery::Delivery(std::unique_ptr<Link> link, const Settings& settings)
     : link_(std::move(link)),
       pacing_(std::chrono::milliseconds(settings.gapMs), std::chrono::milliseconds(settings.settleMs)),
-      verify_(settings.verify), timeoutMs_(settings.timeoutMs), sevenBitLine_(sevenBitLine(settings))
+      verify_(settings.verify), keepConfiguration_(settings.keepConfiguration), timeoutMs_(settings.timeoutMs),
+      sevenBitLine_(sevenBitLine(settings))
 {
 }
 
@@ -54,6 +55,9 @@ std::size_t Delivery::write(const unsigned char* bytes, std::size_t length)
 {
     if (!fitsTheLine(bytes, length))
         return 0;
+    // Kept, the frame is not sent at all: no reset, no blank display, no settle pause.
+    if (alreadyHeld(bytes, length))
+        return length;
     // The pause is part of the call, so a caller's "a call runs to its end" rule covers it.
     pacing_.waitForTurn();
     const std::size_t sent = link_->write(bytes, length);
@@ -82,53 +86,84 @@ bool Delivery::ask(const ReadBack& readBack)
     return sent;
 }
 
+bool Delivery::alreadyHeld(const unsigned char* bytes, std::size_t length)
+{
+    if (!keepConfiguration_)
+        return false;
+    // Only a transmission that is one memory configuration and nothing else; a bare E$ clears the
+    // sign on purpose and always goes.
+    const auto frame = parseFrame(bytes, length);
+    if (!frame || frame->end != length || frame->packets.size() != 1)
+        return false;
+    const Packet& packet = frame->packets.front();
+    if (packet.command != 'E' || packet.body.size() < 2 || packet.body.front() != '$')
+        return false;
+    const ReadBack table = readBacksFor(*frame).front();
+    const Answer answer = answerTo(table);
+    return answer.kind == Answer::Kind::reply && !answer.reply.checksumWrong
+        && difference(table, answer.reply.payload).empty();
+}
+
 bool Delivery::confirmed(const ReadBack& readBack)
+{
+    const Answer answer = answerTo(readBack);
+    switch (answer.kind) {
+    case Answer::Kind::reply:
+        break;
+    case Answer::Kind::failed:
+        return false;
+    case Answer::Kind::overlong:
+        tellReason("the sign's answer to the read-back of " + readBack.what + " runs past "
+            + std::to_string(ReplyReader::largestReply) + " bytes without ending; delivery not confirmed");
+        return false;
+    case Answer::Kind::none:
+        tellReason("the sign did not answer the read-back of " + readBack.what + " within " + std::to_string(timeoutMs_)
+            + " ms; delivery not confirmed"
+            + (answer.otherAnswer.empty()
+                    ? ""
+                    : " (it answered a read of '" + escapeBytes(answer.otherAnswer) + "' instead)"));
+        return false;
+    }
+    if (answer.reply.checksumWrong) {
+        tellReason("the sign's answer to the read-back of " + readBack.what + " has a wrong checksum");
+        return false;
+    }
+    const std::string why = difference(readBack, answer.reply.payload);
+    if (!why.empty())
+        tellReason("the sign's read-back of " + readBack.what + " differs from what was written: " + why);
+    return why.empty();
+}
+
+Delivery::Answer Delivery::answerTo(const ReadBack& readBack)
 {
     // Waits out the settle time first: a sign resetting after a configuration does not answer.
     pacing_.waitForTurn();
     link_->discardInput();
     const auto deadline = Link::Clock::now() + std::chrono::milliseconds(timeoutMs_);
     ReplyReader replies;
-    std::string otherAnswer;
+    Answer answer;
     while (Link::Clock::now() < deadline) {
         if (!ask(readBack))
-            return false;
+            return Answer{Answer::Kind::failed, {}, {}};
         const auto askAgain
             = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
         while (Link::Clock::now() < askAgain) {
             std::string heard;
-            const auto result = link_->readSome(heard, askAgain);
-            if (result == Link::Heard::failed)
-                return false;
+            if (link_->readSome(heard, askAgain) == Link::Heard::failed)
+                return Answer{Answer::Kind::failed, {}, {}};
             replies.add(heard);
-            if (replies.overlong()) {
-                tellReason("the sign's answer to the read-back of " + readBack.what + " runs past "
-                    + std::to_string(ReplyReader::largestReply) + " bytes without ending; delivery not confirmed");
-                return false;
-            }
+            if (replies.overlong())
+                return Answer{Answer::Kind::overlong, {}, {}};
             while (auto reply = replies.next()) {
                 if (!answersFrom(readBack, reply->address))
                     continue; // another sign on the same line
-                if (!reply->payload.starts_with(readBack.answerOf)) {
-                    otherAnswer = reply->payload.substr(0, 2);
-                    continue;
-                }
-                if (reply->checksumWrong) {
-                    tellReason("the sign's answer to the read-back of " + readBack.what + " has a wrong checksum");
-                    return false;
-                }
-                const std::string why = difference(readBack, reply->payload);
-                if (why.empty())
-                    return true;
-                tellReason("the sign's read-back of " + readBack.what + " differs from what was written: " + why);
-                return false;
+                if (reply->payload.starts_with(readBack.answerOf))
+                    return Answer{Answer::Kind::reply, std::move(*reply), {}};
+                answer.otherAnswer = reply->payload.substr(0, 2);
             }
         }
     }
-    tellReason("the sign did not answer the read-back of " + readBack.what + " within " + std::to_string(timeoutMs_)
-        + " ms; delivery not confirmed"
-        + (otherAnswer.empty() ? "" : " (it answered a read of '" + escapeBytes(otherAnswer) + "' instead)"));
-    return false;
+    return answer;
 }
 
 } // namespace betabrite

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "delivery/read_back.h"
+#include "delivery/reply_reader.h"
 #include "settings/pacing.h"
 #include "settings/settings.h"
 #include "transports/link.h"
@@ -20,14 +21,28 @@ public:
     std::size_t write(const unsigned char* bytes, std::size_t length);
 
 private:
+    // What came back for one read.
+    struct Answer {
+        enum class Kind { reply, none, failed, overlong };
+        Kind kind = Kind::none;
+        Reply reply;             // for `reply`: the sign's answer to this read
+        std::string otherAnswer; // for `none`: how an answer to another read began, if one came
+    };
+
     bool fitsTheLine(const unsigned char* bytes, std::size_t length) const;
+    // With the configuration kept: the frame is a memory configuration the sign holds already.
+    bool alreadyHeld(const unsigned char* bytes, std::size_t length);
     bool confirmed(const ReadBack& readBack);
+    // Asks (again every second for a configuration, which a resetting sign may not hear) until
+    // the sign answers or the timeout passes; tells nothing but what the link tells when it breaks.
+    Answer answerTo(const ReadBack& readBack);
     // Sends the read; false (told) when the link failed.
     bool ask(const ReadBack& readBack);
 
     std::unique_ptr<Link> link_;
     Pacing pacing_;
     bool verify_;
+    bool keepConfiguration_;
     unsigned timeoutMs_;
     std::optional<LineSettings> sevenBitLine_; // set when a byte above 0x7F cannot travel
 };

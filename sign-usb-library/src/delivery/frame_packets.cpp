@@ -38,12 +38,16 @@ std::optional<FramePackets> parseFrame(const unsigned char* bytes, std::size_t l
         if (at >= length)
             return std::nullopt; // a packet without its end: the sign would drop it
         frame.packets.push_back(std::move(packet));
-        if (bytes[at] == eot)
+        if (bytes[at] == eot) {
+            frame.end = at + 1;
             return frame;
+        }
         at = skipChecksum(bytes, at + 1, length);
     }
-    if (at < length && bytes[at] == eot)
+    if (at < length && bytes[at] == eot) {
+        frame.end = at + 1;
         return frame;
+    }
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@ struct FramePackets {
     char type = 0;
     std::string address; // two characters
     std::vector<Packet> packets;
+    std::size_t end = 0; // just past the EOT: bytes from here on are another transmission
 };
 
 // The packets of one transmission: NULs, SOH, type, address, then STX packets (nested or not)

@@ -1,6 +1,7 @@
 #include "delivery/read_back.h"
 
 #include "common/reason.h"
+#include "delivery/memory_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +9,6 @@
 
 namespace betabrite {
 namespace {
-
-constexpr std::size_t entrySize = 11; // label, type, lock, size (4), times or colours (4)
 
 std::string requestFor(const FramePackets& frame, char command, const std::string& what)
 {
@@ -50,33 +49,6 @@ std::string byteDifference(const std::string& written, const std::string& answer
         + " were written";
 }
 
-// The sign lists its files as they were declared, in upper-case hex, except that the first file
-// may be given whatever room is left over, so its size is not compared.
-std::string tableDifference(const std::string& written, const std::string& answer)
-{
-    const std::string wanted = upper(written.substr(2));
-    const std::string got = upper(answer.substr(std::min<std::size_t>(2, answer.size())));
-    if (wanted.size() % entrySize != 0 || wanted.size() != got.size()) {
-        if (wanted == got)
-            return "";
-        return got.size() % entrySize == 0 && wanted.size() % entrySize == 0
-            ? "the sign lists " + std::to_string(got.size() / entrySize) + " files where "
-                + std::to_string(wanted.size() / entrySize) + " were configured"
-            : byteDifference(wanted, got);
-    }
-    for (std::size_t at = 0; at < wanted.size(); at += entrySize) {
-        std::string mine = wanted.substr(at, entrySize);
-        std::string theirs = got.substr(at, entrySize);
-        if (at == 0)
-            mine.replace(3, 4, theirs.substr(3, 4));
-        if (mine != theirs) {
-            return "file " + escapeBytes(theirs.substr(0, 1)) + " reads back as '" + escapeBytes(theirs) + "' where '"
-                + escapeBytes(wanted.substr(at, entrySize)) + "' was configured";
-        }
-    }
-    return "";
-}
-
 } // namespace
 
 std::vector<ReadBack> readBacksFor(const FramePackets& frame)
@@ -105,8 +77,11 @@ bool answersFrom(const ReadBack& readBack, const std::string& replyAddress)
 
 std::string difference(const ReadBack& readBack, const std::string& answer)
 {
-    if (readBack.configuration)
-        return tableDifference(readBack.written, answer);
+    if (readBack.configuration) {
+        // Both start with "E$"; an answer too short for that is a table that differs.
+        return tableDifference(std::string_view(readBack.written).substr(2),
+            answer.starts_with("E$") ? std::string_view(answer).substr(2) : std::string_view(answer));
+    }
     return answer == readBack.written ? "" : byteDifference(readBack.written, answer);
 }
 

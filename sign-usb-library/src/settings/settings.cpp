@@ -84,19 +84,29 @@ std::optional<bool> switchValue(std::string text)
     return std::nullopt;
 }
 
-bool readVerify(Settings& settings)
+// A switch setting: unset is off; false (told) on a word outside the set. `meaning` says what on does.
+bool readSwitch(const char* name, const char* meaning, bool& on)
 {
-    auto text = environment("BETABRITE_SIGN_VERIFY");
+    auto text = environment(name);
+    on = false;
     if (text.empty())
         return true;
-    const auto verify = switchValue(text);
-    if (!verify) {
-        tellReason("BETABRITE_SIGN_VERIFY must be 1, yes, true or on (read each write back) or 0, no, false or off, "
-                   "in any case, not '"
-            + escapeBytes(text) + "'");
+    const auto value = switchValue(text);
+    if (!value) {
+        tellReason(std::string(name) + " must be 1, yes, true or on (" + meaning
+            + ") or 0, no, false or off, in any case, not '" + escapeBytes(text) + "'");
         return false;
     }
-    if (!*verify)
+    on = *value;
+    return true;
+}
+
+bool readVerify(Settings& settings)
+{
+    bool verify = false;
+    if (!readSwitch("BETABRITE_SIGN_VERIFY", "read each write back", verify))
+        return false;
+    if (!verify)
         return true;
     if (settings.socketPath.empty() && !settings.line) {
         tellReason("BETABRITE_SIGN_VERIFY works only on a serial line or the network (BETABRITE_SIGN_LINE) or the "
@@ -104,6 +114,25 @@ bool readVerify(Settings& settings)
         return false;
     }
     settings.verify = true;
+    return true;
+}
+
+bool readKeepConfiguration(Settings& settings)
+{
+    bool keep = false;
+    if (!readSwitch("BETABRITE_SIGN_KEEP_CONFIGURATION", "keep a table the sign holds", keep))
+        return false;
+    if (!keep)
+        return true;
+    // The sign must answer a read of its table. Over USB no one knows whether it does, and the
+    // emulated sign's socket stands in for a USB sign.
+    if (!settings.line) {
+        tellReason("BETABRITE_SIGN_KEEP_CONFIGURATION works only on a serial line or the network "
+                   "(BETABRITE_SIGN_LINE), where the sign answers reads; unset it for USB and the emulated sign's "
+                   "socket");
+        return false;
+    }
+    settings.keepConfiguration = true;
     return true;
 }
 
@@ -147,7 +176,7 @@ std::optional<Settings> readSettings()
     if (!readMilliseconds("BETABRITE_SIGN_TIMEOUT_MS", 1, 600000, settings.timeoutMs)
         || !readMilliseconds("BETABRITE_SIGN_GAP_MS", 0, 60000, settings.gapMs)
         || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs) || !readLine(settings)
-        || !readVerify(settings)) {
+        || !readVerify(settings) || !readKeepConfiguration(settings)) {
         return std::nullopt;
     }
     return settings;

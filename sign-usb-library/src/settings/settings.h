@@ -24,6 +24,7 @@ struct Settings {
     LineSettings lineSettings;            // BETABRITE_SIGN_LINE_SETTINGS (default 9600,7E1)
     bool lineSettingsGiven = false;       // set explicitly: a TCP server's line is then known to be this
     bool verify = false;                  // BETABRITE_SIGN_VERIFY: read each file back after writing it
+    bool keepConfiguration = false;       // BETABRITE_SIGN_KEEP_CONFIGURATION: skip a table the sign holds
 };
 
 // Reads the environment; on a malformed value tells why and returns nothing.

@@ -33,4 +33,11 @@ struct ShowPages {
 
 ShowPages showPages(const SignMemory& memory, std::time_t hostNow);
 
+// Whether the display shows anything: some page it takes turns on (or holds)
+// has a character. False when it stands blank: after a configuration or a
+// clear, with its files emptied, or with only a blank priority message.
+// Inserts count as characters, though an empty string shows nothing. Stops
+// at the first such page, so it is cheap to ask after every command.
+bool showsText(const SignMemory& memory, std::time_t hostNow);
+
 } // namespace signemu

@@ -1,4 +1,4 @@
-#include "show/show_list.h"
+#include "memory/show_list.h"
 
 #include <algorithm>
 
@@ -105,6 +105,22 @@ ShowPages showPages(const SignMemory& memory, std::time_t hostNow)
         addHeldEntry(memory, pages.entries);
     pages.timed = !pages.held && followsTheClock(memory);
     return pages;
+}
+
+bool showsText(const SignMemory& memory, std::time_t hostNow)
+{
+    const auto hasChars = [](const Page& page) { return !page.chars.empty(); };
+    if (memory.priority)
+        return std::any_of(memory.priority->pages.begin(), memory.priority->pages.end(), hasChars);
+    if (displayHeld(memory)) {
+        return std::any_of(memory.files.begin(), memory.files.end(),
+            [](const auto& entry) { return entry.second.type == FileType::text && hasText(entry.second); });
+    }
+    const CalendarTime now = clockAt(memory.clock, hostNow);
+    return std::any_of(memory.sequence.labels.begin(), memory.sequence.labels.end(), [&](char label) {
+        const MemoryFile* file = memory.find(label, FileType::text);
+        return file != nullptr && hasText(*file) && (memory.sequence.kind == 'S' || withinTimes(*file, now));
+    });
 }
 
 } // namespace signemu
