@@ -121,8 +121,8 @@ class NameServer : public testing::TestWithParam<Lookup> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/betabrite-names-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "betabrite-names-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
     void TearDown() override { fs::remove_all(folder_); }
