@@ -48,7 +48,7 @@ ProcessOptions marqueonRun(const std::map<std::string, std::string>& settings, s
     options.environment["LD_PRELOAD"] = BETABRITE_ASAN_RUNTIME;
     options.environment["LD_LIBRARY_PATH"] = fs::path(BETABRITE_LIBRARY_PATH).parent_path().string();
 #endif
-    options.timeout = std::chrono::seconds(40);
+    options.timeout = std::chrono::seconds(20);
     return options;
 }
 
@@ -74,7 +74,7 @@ TEST_P(NeverConfirmingServer, TheOpenEndsByTheTimeoutInBoundedMemory)
         marqueonRun({{"BETABRITE_SIGN_LINE", address}, {"BETABRITE_SIGN_TIMEOUT_MS", std::to_string(timeoutMs)}}));
     const auto took = Clock::now() - started;
 
-    EXPECT_FALSE(result.timedOut) << "still running after 40 s";
+    EXPECT_FALSE(result.timedOut) << "still running after 20 s";
     EXPECT_LT(took, std::chrono::milliseconds(timeoutMs) + margin);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     const std::string said = firstLine(result.err);
@@ -145,8 +145,8 @@ TEST_P(NameServer, TheLookupIsPartOfTheOpensTimeout)
     if (result.exitStatus == 77)
         GTEST_SKIP() << "no namespaces for a name server of the test's own here: " << result.err;
 
-    EXPECT_FALSE(result.timedOut) << "still running after 40 s";
-    EXPECT_EQ(reported(result.out, "killed"), 0) << "still running after 30 s";
+    EXPECT_FALSE(result.timedOut) << "still running after 20 s";
+    EXPECT_EQ(reported(result.out, "killed"), 0) << "still running after 15 s";
     EXPECT_LT(took, std::chrono::milliseconds(lookup.timeoutMs) + margin);
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(firstLine(result.err), "betabriteusb: " + lookup.reason);

@@ -9,7 +9,7 @@
 // program's standard output is dropped; its standard error is ours. On standard output, once it
 // ended: "queries N", "first-query-ms T" (from its start, -1 for none), "closed-after-query-ms C"
 // (from the first query to the client closing the serial server's connection, -1 for none) and
-// "killed 0|1" (it ran past 30 s). The exit status is the program's; 77, with the reason on standard
+// "killed 0|1" (it ran past 15 s). The exit status is the program's; 77, with the reason on standard
 // error, when this machine does not allow the namespaces.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int cannotHere = 77;
-constexpr auto longestRun = std::chrono::seconds(30);
+constexpr auto longestRun = std::chrono::seconds(15);
 
 [[noreturn]] void notHere(const std::string& what)
 {
@@ -161,6 +162,8 @@ pid_t start(const Options& options)
 {
     const pid_t child = fork();
     if (child == 0) {
+        // It must not outlive us, should we be killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         execv(options.program[0], options.program.data());

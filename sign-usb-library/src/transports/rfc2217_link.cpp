@@ -86,7 +86,8 @@ bool Rfc2217Link::setUp(const Settings& settings, Clock::time_point deadline)
     while (!reader_.lineConfirmed() && !reader_.comPortRefused()) {
         // Data before the line is set is not the sign's answer to anything of ours: none of it is kept.
         std::string ignored;
-        if (pump(ignored, deadline) == Heard::failed)
+        const Heard heard = pump(ignored, deadline);
+        if (heard == Heard::failed)
             return false;
         // On every pass, not only when nothing came: a server may talk for ever without confirming.
         if (!reader_.lineConfirmed() && !reader_.comPortRefused() && Clock::now() >= deadline) {
