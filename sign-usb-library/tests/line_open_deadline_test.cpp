@@ -25,8 +25,8 @@ constexpr unsigned timeoutMs = 1000;
 // Room for starting and ending the program, more under a sanitizer or on a loaded machine. Each
 // fault below held the open far longer: for ever, or about 10 s for the name server.
 constexpr auto margin = std::chrono::milliseconds(4000);
-// A run needs a few MiB (a few tens under AddressSanitizer); a flood kept whole passes this within
-// the second the open may take.
+// A run needs a few MiB (about 40 under AddressSanitizer); a flood kept whole passes this within
+// the second the open may take (about 500 MiB here).
 constexpr long mostMemoryKb = 96 * 1024;
 
 const char* const settingNames[] = {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
@@ -43,6 +43,12 @@ ProcessOptions marqueonRun(const std::map<std::string, std::string>& settings, s
         options.environment[name] = std::nullopt;
     for (const auto& [name, value] : settings)
         options.environment[name] = value;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside (256 MiB by default) to catch late uses; a run that
+    // reads and drops a flood would show that, not what it holds. A small reserve still catches them.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=16";
+#endif
 #ifdef BETABRITE_ASAN_RUNTIME
     // The library is instrumented and the program is not: its runtime must load first.
     options.environment["LD_PRELOAD"] = BETABRITE_ASAN_RUNTIME;
