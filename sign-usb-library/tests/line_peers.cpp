@@ -288,3 +288,63 @@ void ComPortServer::serve(int connection)
             return;
     }
 }
+
+namespace {
+
+constexpr unsigned char noOperation = 241, echo = 1, terminalType = 24, comPort = 44;
+
+// What the server says over and over; empty: nothing after its first words.
+std::string refrain(NeverConfirms how)
+{
+    switch (how) {
+    case NeverConfirms::talksForever:
+        return bytesOf({iac, will, echo, iac, doOption, terminalType});
+    case NeverConfirms::dripsForever:
+        return bytesOf({iac, noOperation});
+    case NeverConfirms::floodsData:
+        return "D";
+    case NeverConfirms::stopsReading:
+        return bytesOf({iac, doOption, terminalType});
+    case NeverConfirms::agreesOnly:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+void serveNeverConfirming(int connection, NeverConfirms how)
+{
+    const bool drips = how == NeverConfirms::dripsForever;
+    const bool reads = how != NeverConfirms::stopsReading;
+    const std::string again = refrain(how);
+    // A few kilobytes at a time, so a flood is as fast as the loopback carries it.
+    std::string batch;
+    while (!again.empty() && batch.size() < (drips ? 1u : 4096u))
+        batch += again;
+    std::string pending = how == NeverConfirms::agreesOnly ? bytesOf({iac, doOption, comPort}) : "";
+    auto lastMove = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastMove < std::chrono::seconds(10)) {
+        if (pending.empty())
+            pending = batch;
+        const short events = static_cast<short>((reads ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
+        pollfd waiting{connection, drips ? static_cast<short>(reads ? POLLIN : 0) : events, 0};
+        const int ready = poll(&waiting, 1, drips ? 20 : 1000);
+        char buffer[4096];
+        if ((waiting.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return; // the client went
+            lastMove = std::chrono::steady_clock::now();
+        }
+        if (pending.empty() || (!drips && (waiting.revents & POLLOUT) == 0) || (drips && ready != 0))
+            continue;
+        const ssize_t n = ::send(connection, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            lastMove = std::chrono::steady_clock::now();
+        }
+    }
+}

@@ -82,3 +82,15 @@ struct ComPortServer {
 
     void serve(int connection);
 };
+
+// How a serial server may keep an RFC 2217 client from ever having its line confirmed.
+enum class NeverConfirms {
+    talksForever, // drops what it reads and sends IAC WILL ECHO, IAC DO TTYPE without end
+    dripsForever, // sends a Telnet no-operation every 20 ms: the client always hears something
+    floodsData,   // sends data bytes without end, before confirming anything
+    agreesOnly,   // agrees to COM-port control, then says nothing more
+    stopsReading, // never reads, and asks DO TTYPE without end, so the client's answers pile up
+};
+
+// Serves `connection` that way until the client goes, or nothing moves for ten seconds.
+void serveNeverConfirming(int connection, NeverConfirms how);
