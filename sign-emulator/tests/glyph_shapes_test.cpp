@@ -124,7 +124,9 @@ TEST(GlyphShapes, NoCharacterIsEmptyButTheBlanks)
             SignMemory memory = SignMemory::powerOn();
             memory.model = model;
             FrameDecoder decoder(memory, [](const std::string&) {});
-            decoder.feed(head + stx + "AA\x1b b" + static_cast<char>(byte) + eot);
+            std::string frame = head + stx + "AA\x1b b";
+            frame += static_cast<char>(byte);
+            decoder.feed(frame + eot);
             const Page& page = memory.files.at('A').pages.at(0);
             ASSERT_EQ(page.chars.size(), 1u) << byte;
             const LedFrame drawn = heldFrame(expandPage(page, &memory, memory.clock, CalendarTime{}), 0);
