@@ -11,8 +11,12 @@
 
 namespace test_support {
 
-bool waitForContent(const std::filesystem::path& file, const std::function<bool(const std::string&)>& done,
-    std::chrono::milliseconds timeout)
+namespace {
+
+// Looks at `isMet` again after every change in `folder` until it is true or
+// the time is up.
+bool waitForChanges(
+    const std::filesystem::path& folder, const std::function<bool()>& isMet, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -20,12 +24,11 @@ bool waitForContent(const std::filesystem::path& file, const std::function<bool(
         throw std::runtime_error("inotify_init1 failed");
     }
     // Watched before the first look, so no change falls between the two.
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     if (inotify_add_watch(events, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
         close(events);
         throw std::runtime_error("cannot watch " + folder.string());
     }
-    bool met = done(contentOf(file));
+    bool met = isMet();
     while (!met) {
         const auto left
             = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -38,10 +41,30 @@ bool waitForContent(const std::filesystem::path& file, const std::function<bool(
         }
         alignas(inotify_event) char buffer[4096];
         while (read(events, buffer, sizeof buffer) > 0) {}
-        met = done(contentOf(file));
+        met = isMet();
     }
     close(events);
     return met;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+bool waitForContent(const std::filesystem::path& file, const std::function<bool(const std::string&)>& done,
+    std::chrono::milliseconds timeout)
+{
+    return waitForChanges(
+        folderOf(file), [&] { return done(contentOf(file)); }, timeout);
+}
+
+bool waitForFile(const std::filesystem::path& file, std::chrono::milliseconds timeout)
+{
+    return waitForChanges(
+        folderOf(file), [&] { return std::filesystem::exists(file); }, timeout);
 }
 
 std::size_t countOfLine(const std::string& text, const std::string& line)

@@ -14,6 +14,9 @@ namespace test_support {
 bool waitForContent(const std::filesystem::path& file, const std::function<bool(const std::string&)>& done,
     std::chrono::milliseconds timeout);
 
+// Waits, the same way, until `file` exists.
+bool waitForFile(const std::filesystem::path& file, std::chrono::milliseconds timeout);
+
 // How many lines of `text` are exactly `line`.
 std::size_t countOfLine(const std::string& text, const std::string& line);
 
