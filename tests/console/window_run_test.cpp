@@ -211,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowRunPause,
 TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
 {
     VirtualDisplay display;
-    Process run(marqueon(&display, 4000));
+    const ReleaseFifo release;
+    ProcessOptions options = marqueon(&display, 0);
+    options.environment["TEST_SIGN_CALL_RELEASE"] = release.path().string();
+    release.release(); // the open
+    Process run(options);
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(waitForFirstWrite());
@@ -225,7 +229,7 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
         + std::string(56, ' ');
     const std::string displayColor = "Display Color =  Z40FFFF" + std::string(56, ' ');
     // The lines printed before the write show once the window has drawn them;
-    // the write holds the run for seconds, so nothing later comes meanwhile.
+    // the write is held until the test is done, so nothing later comes meanwhile.
     std::vector<console::Rgb> shot;
     std::vector<std::string> rows;
     auto shows = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
@@ -243,6 +247,7 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
     EXPECT_TRUE(shows(displayColor));
     EXPECT_EQ(rows[24], std::string(80, ' '));
     run.sendSignal(SIGTERM);
+    release.release();
     run.wait();
 }
 
