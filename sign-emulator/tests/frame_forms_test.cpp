@@ -39,9 +39,10 @@ std::string fileAText(const SignMemory& memory)
 }
 
 // A sign at address 2A: which type codes and addresses reach it. The
-// reference: Z, ?, ! and z are all signs, ^ the BetaBrite family; 00 is
-// every sign, ? stands for any one hex digit; 0 is the type of a sign's own
-// replies and " of serial clocks, neither a command to a sign.
+// reference: Z, ?, ! and z are all signs, 1 the one-line signs (this is one),
+// ^ the BetaBrite family; 2 is the two-line signs, 0 the type of a sign's own
+// replies and " of serial clocks, none of them this sign. 00 is every sign,
+// ? stands for any one hex digit.
 TEST(FrameForms, TypeCodesAndAddressesThatReachTheSign)
 {
     struct Case {
@@ -54,6 +55,8 @@ TEST(FrameForms, TypeCodesAndAddressesThatReachTheSign)
         {"!00", true},
         {"^00", true},
         {"z00", true},
+        {"100", true},
+        {"200", false},
         {"000", false},
         {"\"00", false},
         {"Z2A", true},
