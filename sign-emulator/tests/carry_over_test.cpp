@@ -65,12 +65,35 @@ void expectLook(const PageLook& seen, const PageLook& wanted)
     EXPECT_EQ(seen.shadow, wanted.shadow) << wanted.text;
 }
 
-// One message of codes, two more pages of it, then a new message: each page
+// The codes, each with its argument.
+const std::string red = "\x1c"
+                        "1";
+const std::string green = "\x1c"
+                          "2";
+const std::string shadowGreen = "\x1cY00FF00";
+const std::string shadowBlue = "\x1cY0000FF";
+const std::string flashOn = "\x07"
+                            "1";
+const std::string flashOff = "\x07"
+                             "0";
+const std::string fiveHighSet = "\x1a"
+                                "1";
+const std::string wideCharacters = "\x12";
+const std::string wideOn = "\x1d"
+                           "01";
+const std::string wideOff = "\x1d"
+                            "00";
+const std::string slowest = "\x15";
+const std::string noHold = "\x09";
+const std::string newPage = "\x0c";
+const std::string newLine = "\x0d";
+
+// One message of codes, more pages of it, perhaps a new message: each page
 // as the sign reads it.
 TEST(CarryOver, PagesKeepTheCodesInForceANewMessageStartsAfresh)
 {
-    const std::uint8_t fiveHighDoubleWide = 1 | look::wideCode; // 0x1A '1', then 0x12
-    const std::uint8_t wide = look::wide;                       // 0x1D '0' '1'
+    const std::uint8_t fiveHighDoubleWide = 1 | look::wideCode; // set 1, then wide characters
+    const std::uint8_t wide = look::wide;                       // attribute 0
     struct Case {
         const char* name;
         std::string codes; // after ESC '"' 'c' at the start of the text
@@ -79,42 +102,26 @@ TEST(CarryOver, PagesKeepTheCodesInForceANewMessageStartsAfresh)
     const char top = '"';
     const char middle = ' ';
     const std::vector<Case> cases{
-        {"colour, flash and a new page",
-            "\x1c"
-            "1\x07"
-            "1X\x0cY\x0dZ",
+        {"colour, flash and a new page and line", red + flashOn + "X" + newPage + "Y" + newLine + "Z",
             {{"X", top, "c", "#FF0000", true, 0, 0, false, ""}, {"Y", top, "c", "#FF0000", true, 0, 0, false, ""},
                 {"Z", top, "c", "#FF0000", true, 0, 0, false, ""}}},
-        {"flash stopped on the next page",
-            "\x07"
-            "1X\x0c\x07"
-            "0Y",
+        {"flash stopped on the next page", flashOn + "X" + newPage + flashOff + "Y",
             {{"X", top, "c", "autocolour", true, 0, 0, false, ""},
                 {"Y", top, "c", "autocolour", false, 0, 0, false, ""}}},
-        {"letters' look across a page",
-            "\x1a"
-            "1\x12X\x0cY",
+        {"letters' look across a page", fiveHighSet + wideCharacters + "X" + newPage + "Y",
             {{"X", top, "c", "autocolour", false, fiveHighDoubleWide, 0, false, ""},
                 {"Y", top, "c", "autocolour", false, fiveHighDoubleWide, 0, false, ""}}},
-        {"wide across a page, then off",
-            "\x1d"
-            "01X\x0cY\x1d"
-            "00Z",
+        {"wide across a page, then off", wideOn + "X" + newPage + "Y" + wideOff + "Z",
             {{"X", top, "c", "autocolour", false, wide, 0, false, ""},
                 {"YZ", top, "c", "autocolour", false, wide, 0, false, ""}}},
-        {"speed and no hold across a page", "\x15\x09X\x0cY",
+        {"speed and no hold across a page", slowest + noHold + "X" + newPage + "Y",
             {{"X", top, "c", "autocolour", false, 0, 1, true, ""},
                 {"Y", top, "c", "autocolour", false, 0, 1, true, ""}}},
-        {"shadow colour across a page", "\x1cY00FF00X\x0cY",
+        {"shadow colour across a page", shadowGreen + "X" + newPage + "Y",
             {{"X", top, "c", "autocolour", false, 0, 0, false, "#00FF00"},
                 {"Y", top, "c", "autocolour", false, 0, 0, false, "#00FF00"}}},
         {"a new message starts afresh",
-            "\x1c"
-            "2\x07"
-            "1\x1a"
-            "1\x12\x1d"
-            "01\x15\x09\x1cY0000FFX"
-                + esc + " bY",
+            green + flashOn + fiveHighSet + wideCharacters + wideOn + slowest + noHold + shadowBlue + "X" + esc + " bY",
             {{"X", top, "c", "#00FF00", true, static_cast<std::uint8_t>(fiveHighDoubleWide | wide), 1, true, "#0000FF"},
                 {"Y", middle, "b", "autocolour", false, 0, 0, false, ""}}},
     };

@@ -44,8 +44,8 @@ TEST(MemoryEntries, ATableIsTakenWholeOrNotAtAll)
             powerOn},
         {"a label twice", "AAU0100FFFFAAU0200FFFF", powerOn},
         {"a label twice, other types", "AAU0100FFFFABL00200000", powerOn},
-        {"a cut-off last entry", "AAU0100FFFFBAU01", powerOn},
-        {"one byte too many", "AAU0100FFFFX", powerOn},
+        {"a cut-off last entry", "AAU0200FFFFBAU01", powerOn},
+        {"one byte too many", "AAU0200FFFFX", powerOn},
         {"a size that is not hex", "AAU01G0FFFF", powerOn},
         {"sizes in lower case", "AAU00ffFFFFDDL1f084000", "E$AAU00FFFFFFDDL1F084000"},
     };
