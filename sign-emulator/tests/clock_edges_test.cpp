@@ -1,4 +1,5 @@
-// The clock's values at their edges (time of day, date, day of the week)
+// The clock's values at their edges (time of day, date, day of the week,
+// the time insert's 12-hour form)
 // and a file's start and stop times: in 10-minute steps from midnight, FF
 // always, FE never, a window that runs past midnight, and a run sequence
 // that shows its files by their times (T, D) or in order whatever they are (S).
@@ -10,6 +11,7 @@
 
 #include "decoded_sign.h"
 #include "memory/show_list.h"
+#include "show/shown_line.h"
 
 namespace signemu {
 namespace {
@@ -20,6 +22,17 @@ using testing::fixedHostNow;
 using testing::frame;
 
 CalendarTime now(const DecodedSign& sign) { return clockAt(sign.memory.clock, fixedHostNow); }
+
+// File A's first page with its inserts filled in, as the face shows it.
+std::string shownText(const DecodedSign& sign)
+{
+    const ShownLine line
+        = expandPage(sign.memory.files.at('A').pages.at(0), &sign.memory, sign.memory.clock, now(sign));
+    std::string text;
+    for (const auto& cell : line.cells)
+        text += cell.ch;
+    return text;
+}
 
 TEST(ClockEdges, TimeOfDayFromMidnightTo2359)
 {
@@ -108,6 +121,36 @@ TEST(ClockEdges, DaysOfTheWeekFromSundayToSaturday)
         sign.send(frame(std::string("E&") + each.sent));
         EXPECT_EQ(sign.logHas("is not 1..7; ignored"), each.shown == nullptr) << sign.log;
         EXPECT_EQ(dateText(now(sign), '9'), each.shown != nullptr ? each.shown : "TUESDAY");
+    }
+}
+
+// The time insert as the face shows it: 12-hour by default, midnight and
+// noon as 12 with AM and PM; 24-hour after E'M.
+TEST(ClockEdges, TimeInsertTwelveAndTwentyFourHour)
+{
+    struct Case {
+        const char* set;
+        const char* twelve;
+        const char* twentyFour;
+    };
+    const std::vector<Case> cases{
+        {"0000", "12:00AM", "00:00"},
+        {"0005", "12:05AM", "00:05"},
+        {"0959", "9:59AM", "09:59"},
+        {"1159", "11:59AM", "11:59"},
+        {"1200", "12:00PM", "12:00"},
+        {"1205", "12:05PM", "12:05"},
+        {"1305", "1:05PM", "13:05"},
+        {"2359", "11:59PM", "23:59"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.set);
+        DecodedSign sign;
+        sign.send(frame("AA" + esc + " b\x13"));
+        sign.send(frame(std::string("E ") + each.set));
+        EXPECT_EQ(shownText(sign), each.twelve);
+        sign.send(frame("E'M"));
+        EXPECT_EQ(shownText(sign), each.twentyFour);
     }
 }
 

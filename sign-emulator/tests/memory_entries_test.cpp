@@ -178,5 +178,40 @@ TEST(MemoryEntries, APictureIsCutToItsFilesRowsAndColumns)
     }
 }
 
+// The priority file 0 holds 125 bytes, outside the configured memory; a
+// write to either table, run times (E)) or run days (E2), releases it, a run
+// sequence does not.
+TEST(PriorityFile, HoldsItsHundredAndTwentyFiveBytes)
+{
+    for (const std::size_t sent : {std::size_t{125}, std::size_t{126}, std::size_t{300}}) {
+        SCOPED_TRACE(sent);
+        DecodedSign sign;
+        const std::string text = esc + " b" + std::string(sent - 3, 'x');
+        sign.send(frame("A0" + text));
+        sign.send(frame("B0"));
+        ASSERT_EQ(sign.replies.size(), 1u) << sign.log;
+        EXPECT_EQ(sign.replies[0], replyFrame("A0" + text.substr(0, 125)));
+        EXPECT_EQ(sign.logHas("cut to 125 bytes"), sent > 125) << sign.log;
+    }
+}
+
+TEST(PriorityFile, ReleasedByEitherTableWriteNotByASequence)
+{
+    struct Case {
+        const char* command;
+        bool released;
+    };
+    const std::vector<Case> cases{{"E)A0000", true}, {"E2A08", true}, {"E.SUA", false}, {"G1x", false}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.command);
+        DecodedSign sign;
+        sign.send(frame("AA" + esc + " bNORMAL"));
+        sign.send(frame("A0" + esc + " bURGENT"));
+        sign.send(frame(each.command));
+        EXPECT_EQ(sign.memory.priority.has_value(), !each.released) << sign.log;
+        EXPECT_EQ(sign.logHas("priority file 0 released"), each.released) << sign.log;
+    }
+}
+
 } // namespace
 } // namespace signemu
