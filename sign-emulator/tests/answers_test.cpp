@@ -100,6 +100,9 @@ TEST(Answers, TimeAndGeneralInformationSayWhatWasSet)
     }
 }
 
+// `read`, then a read of the run sequence, in one frame.
+std::string readThenSequence(const std::string& read) { return head + stx + read + etx + stx + "F." + etx + eot; }
+
 // A read with no label, or more than one, is logged and not answered; the
 // well-formed read after it in the same frame still is (E . T U A and STX,
 // ETX add up to 0x162).
@@ -110,7 +113,7 @@ TEST(Answers, AReadThatIsNotWellFormedIsNotAnswered)
         SCOPED_TRACE(read);
         DecodedSign sign;
         sign.send(frame("E$AAU0100FFFF1BL00200000DDU07084000"));
-        sign.send(head + stx + read + etx + stx + "F." + etx + eot);
+        sign.send(readThenSequence(read));
         ASSERT_EQ(sign.replies.size(), 1u) << sign.log;
         EXPECT_EQ(sign.replies[0], replyOf("E.TUA", "0162")) << sign.log;
         EXPECT_TRUE(sign.logHas("skipped")) << sign.log;

@@ -29,6 +29,18 @@ const std::string textHi = "AA" + esc + " b\x1c" + "1HI";
 // File A of 16 bytes: with STX and ETX 0x031E.
 const std::string configA16 = "E$AAU0010FFFF";
 
+// A transmission to `typeAndAddress` (type code and address) of one command.
+std::string transmission(const std::string& typeAndAddress, const std::string& command)
+{
+    return sync + "\x01" + typeAndAddress + stx + command + eot;
+}
+
+// One command closed by ETX and `checksum`.
+std::string checksummed(const std::string& command, const std::string& checksum)
+{
+    return head + stx + command + etx + checksum + eot;
+}
+
 std::string fileAText(const SignMemory& memory)
 {
     const MemoryFile* file = memory.find('A', FileType::text);
@@ -75,7 +87,7 @@ TEST(FrameForms, TypeCodesAndAddressesThatReachTheSign)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.typeAndAddress);
         DecodedSign sign(0x2A);
-        sign.send(sync + "\x01" + each.typeAndAddress + stx + textHi + eot);
+        sign.send(transmission(each.typeAndAddress, textHi));
         EXPECT_EQ(fileAText(sign.memory), each.taken ? "HI" : "") << sign.log;
         EXPECT_EQ(sign.decoder.framesCompleted(), each.taken ? 1u : 0u);
         EXPECT_EQ(sign.logHas("is not for this sign; ignored"), !each.taken) << sign.log;
@@ -175,7 +187,7 @@ TEST(FrameForms, ChecksumCountsBytesAboveSeventyFAsTheirValue)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         DecodedSign sign;
-        sign.send(head + stx + each.command + etx + each.checksum + eot);
+        sign.send(checksummed(each.command, each.checksum));
         EXPECT_FALSE(sign.logHas("does not match")) << sign.log;
         EXPECT_EQ(sign.memory.files.at('A').data, each.command.substr(2));
     }
