@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -161,6 +164,23 @@ bool untilARead(int fd)
     }
 }
 
+// Whether thread `thread` of this program waits in poll, as the library does for the sign's
+// answer (its other waits sleep); up to ten seconds.
+bool waitsInPoll(pid_t thread)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream syscall(path);
+        long number = -1;
+        syscall >> number;
+        if (number == SYS_poll || number == SYS_ppoll)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // The far end goes away once it has the read: the write fails at once, said once, not again and
 // again until the timeout and then once more as an answer that never came.
 TEST_P(LineBreaksDuringTheReadBack, TheWriteFailsWithOneLine)
@@ -177,8 +197,10 @@ TEST_P(LineBreaksDuringTheReadBack, TheWriteFailsWithOneLine)
     } else {
         line.emplace(ttyPath());
         name = line->path();
-        far = std::thread([&] {
-            if (untilARead(line->master()))
+        // Hangs up once the library waits for the answer: earlier, the line would break while the
+        // read still goes out, which is another failure (and is said as one).
+        far = std::thread([&, caller = gettid()] {
+            if (untilARead(line->master()) && waitsInPoll(caller))
                 line->hangUp();
         });
     }
