@@ -84,6 +84,8 @@ struct SignalCase {
     int signalNumber;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class StopDuringACall : public testing::TestWithParam<SignalCase> {
 protected:
     void SetUp() override
