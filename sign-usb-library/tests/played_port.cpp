@@ -48,6 +48,8 @@ int queries() { return queryCount.load(); }
 
 using namespace played_port;
 
+// The C library's own parameter names are reserved ones.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* bytes, size_t count)
 {
     using Real = ssize_t (*)(int, const void*, size_t);

@@ -1,7 +1,8 @@
 // A stop signal lets the library call under way run to its end, also one that waits inside a
 // system call a signal would break off (a library reading from its device): the program's
 // handler has the system restart such a call, so the frame is not cut, and the run ends after
-// the call with 128 + N.
+// the call with 128 + N. The library is a stand-in whose write waits on a FIFO of the test's
+// (blocking_sign_library.cpp).
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::copy_file(MARQUEON_EXECUTABLE, root_ / "bin" / "marqueon");
-        fs::copy_file(
-            fs::path(TEST_SIGN_LIBRARIES) / "complete" / "libbetabriteusb.so", root_ / "bin" / "libbetabriteusb.so");
+        fs::copy_file(BLOCKING_SIGN_LIBRARY, root_ / "bin" / "libbetabriteusb.so");
     }
     void TearDown() override { fs::remove_all(root_); }
 

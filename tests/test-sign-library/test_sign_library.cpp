@@ -6,10 +6,6 @@
 //   TEST_SIGN_WRITE_DELAY_MS how long each write takes
 //   TEST_SIGN_WRITE_RESULTS  what the writes return in turn, comma-separated numbers,
 //                            "nan" or "-0.0" (default, and past the list: the length)
-//   TEST_SIGN_WRITE_WAITS_ON a FIFO each write first opens and reads a byte from, waiting
-//                            in those system calls (as a library reading its device would)
-//                            until the test writes to it; one a signal broke off is recorded
-//                            as "interrupted"; not on Windows
 //   TEST_SIGN_CLOSE_DELAY_MS how long each close takes
 //   TEST_SIGN_CALL_STARTED   file created when a call starts, for a test that
 //                            waits until the program is inside the library
@@ -18,7 +14,6 @@
 // The same source is the Windows betabriteusb.dll: there the entry points use
 // the standard calling convention and are exported by their plain names.
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,11 +23,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #if defined(_WIN32)
 #define EXPORTED extern "C" __declspec(dllexport)
@@ -81,27 +71,6 @@ void delayFrom(const char* setting)
     // Sleeps the whole time even when a signal arrives (the runtime resumes
     // an interrupted sleep): a real transfer would.
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-// Waits in open and read of the FIFO the setting names, without retrying either: a signal
-// that breaks one off shows in the log.
-[[maybe_unused]] void waitOn([[maybe_unused]] const char* setting)
-{
-#if !defined(_WIN32)
-    const char* path = std::getenv(setting);
-    if (path == nullptr || *path == '\0') {
-        return;
-    }
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    char byte = 0;
-    if (fd < 0 || read(fd, &byte, 1) < 0) {
-        const int error = errno;
-        record(error == EINTR ? "interrupted" : "failed");
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-#endif
 }
 
 float resultFrom(const std::string& text)
@@ -171,7 +140,6 @@ EXPORTED float ENTRY_CALL USBBULK_Write(const char* bytes, std::int32_t length)
 {
     markCallStarted("write");
     delayFrom("TEST_SIGN_WRITE_DELAY_MS");
-    waitOn("TEST_SIGN_WRITE_WAITS_ON");
     std::string line = "write " + std::to_string(length) + " ";
     static const char hexDigits[] = "0123456789ABCDEF";
     for (std::int32_t index = 0; index < length; ++index) {
