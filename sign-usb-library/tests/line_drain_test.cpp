@@ -62,6 +62,7 @@ TEST_P(Drain, AWriteIsSentOnlyOnceThePortHasSentItsBytes)
     if (GetParam().port == Port::cannotTell)
         played_port::failQueries(EIO);
     std::atomic<bool> returned{false};
+    std::atomic<bool> taking{false}; // raised before the port is told, so before it can be empty
     std::atomic<bool> freedByTheTest{false};
     std::string farEnd;
     // The far end: takes the frame only once the write is waiting for it; for a port that never
@@ -72,6 +73,7 @@ TEST_P(Drain, AWriteIsSentOnlyOnceThePortHasSentItsBytes)
             std::this_thread::sleep_for(1ms);
         if (GetParam().port == Port::emptiesOnceTaken) {
             farEnd = line.read(frame.size());
+            taking = true;
             played_port::took(farEnd.size());
             return;
         }
@@ -84,6 +86,7 @@ TEST_P(Drain, AWriteIsSentOnlyOnceThePortHasSentItsBytes)
         }
     });
     const float result = library_.write(frame);
+    const bool takenFirst = taking;
     returned = true;
     far.join();
     played_port::stop();
@@ -93,6 +96,7 @@ TEST_P(Drain, AWriteIsSentOnlyOnceThePortHasSentItsBytes)
     EXPECT_FALSE(freedByTheTest) << "the write waited 20 s for a port that never emptied";
     EXPECT_EQ(result, GetParam().sent ? static_cast<float>(frame.size()) : 0.0f);
     if (GetParam().port == Port::emptiesOnceTaken) {
+        EXPECT_TRUE(takenFirst) << "the write returned before the far end took the bytes";
         EXPECT_EQ(farEnd, asText(frame));
     }
     std::string reason = GetParam().reason;

@@ -36,7 +36,9 @@ public:
             || listen(listener_, 1) != 0)
             return;
         thread_ = std::thread([this] {
-            const int connection = accept(listener_, nullptr, nullptr);
+            // At most ten seconds for the library to connect.
+            pollfd incoming{listener_, POLLIN, 0};
+            const int connection = poll(&incoming, 1, 10000) == 1 ? accept(listener_, nullptr, nullptr) : -1;
             for (;;) {
                 pollfd waiting{connection, POLLIN, 0};
                 char buffer[4096];
