@@ -60,9 +60,12 @@ std::string PseudoTerminal::read(std::size_t count)
     return got;
 }
 
-TcpPeer::TcpPeer(const Serve& serve)
+TcpPeer::TcpPeer(const Serve& serve, int receiveBuffer)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Set on the listener, so the accepted connection advertises that window from its start.
+    if (listener_ >= 0 && receiveBuffer > 0)
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -135,7 +138,10 @@ bool writeAll(int fd, const std::string& bytes)
         pollfd room{fd, POLLOUT, 0};
         if (poll(&room, 1, 2000) <= 0 || (room.revents & POLLOUT) == 0)
             return false;
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        // To a socket without SIGPIPE: a client that has gone must not end the test program.
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n < 0 && errno == EAGAIN)
             continue;
         if (n <= 0)
@@ -217,8 +223,8 @@ std::string escaped(const std::string& bytes)
 
 void ComPortServer::serve(int connection)
 {
-    // A client must decline what it does not know: the server asks for a terminal type first.
-    if (negotiates && !writeAll(connection, bytesOf({iac, doOption, 24})))
+    // A client must decline what it does not know: the server opens by asking or offering options.
+    if (negotiates && !writeAll(connection, opening))
         return;
     std::string pending; // data not yet ended by EOT
     std::string in;
@@ -251,7 +257,7 @@ void ComPortServer::serve(int connection)
                 if (at + 2 >= in.size())
                     break;
                 const auto option = static_cast<unsigned char>(in[at + 2]);
-                if (option == 24)
+                if (option != 0 && option != 3 && option != 44)
                     clientReplies += bytesOf({verb, option});
                 const bool agree = option != 44 || acceptsComPort;
                 if (negotiates && verb == will)
@@ -270,7 +276,9 @@ void ComPortServer::serve(int connection)
                 std::string value = body.substr(2);
                 if (!takesSettings && command == 1)
                     value = std::string("\0\0\x12\xC0", 4); // 4800
-                if (negotiates)
+                if (command >= 1 && command <= 4 && !keeps[command].empty())
+                    value = keeps[command];
+                if (negotiates && command != leavesUnanswered)
                     out += bytesOf({iac, sb, 44, static_cast<unsigned char>(command + 100)}) + value
                         + bytesOf({iac, se});
                 at = end + 2;
