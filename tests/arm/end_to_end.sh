@@ -11,6 +11,10 @@ set -u
 bin=$(cd "$1" && pwd)
 machine=$2
 scratch=$(mktemp -d)
+# Places of its own: nothing here may meet the user's default socket.
+mkdir "$scratch/home" "$scratch/run" "$scratch/tmp"
+chmod 700 "$scratch/run"
+export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
 emulator=""
 cleanup() {
   [ -n "$emulator" ] && kill "$emulator" 2>/dev/null && wait "$emulator" 2>/dev/null
@@ -57,18 +61,19 @@ send() {
   library=$(readlink -f "$library")
   [ "$library" = "$(readlink -f "$bin/../lib/libbetabriteusb.so")" ] ||
     fail "marqueon loaded $library, not the library of this build ($name)"
-  # The emulated sign writes its log and memory after the transmission; wait
-  # (bounded) for the read-back's answer to be logged.
+  # The emulated sign writes its log and memory as it goes: wait (bounded)
+  # for the message decoded, the read-back answered and the memory holding it.
   tries=0
-  until grep -q "read of text file A answered" "$scratch/$name-emulator.log"; do
+  until grep -q "text file A.*: $message\$" "$scratch/$name-emulator.log" &&
+        grep -q "read of text file A answered" "$scratch/$name-emulator.log" &&
+        grep -q "\"text\": \"$message\"" "$scratch/$name.json" 2>/dev/null; do
     tries=$((tries + 1))
-    [ "$tries" -le 200 ] || { cat "$scratch/$name-emulator.log"; fail "the read-back was never answered ($name)"; }
+    if [ "$tries" -gt 400 ]; then
+      cat "$scratch/$name-emulator.log" "$scratch/$name.json"
+      fail "the emulated sign did not decode '$message', answer its read-back and hold it in its memory ($name)"
+    fi
     sleep 0.05
   done
-  grep -q "text file A.*: $message\$" "$scratch/$name-emulator.log" ||
-    { cat "$scratch/$name-emulator.log"; fail "the emulated sign did not decode '$message' ($name)"; }
-  grep -q "\"text\": \"$message\"" "$scratch/$name.json" ||
-    { cat "$scratch/$name.json"; fail "the emulated sign's memory does not hold '$message' ($name)"; }
   echo "$machine $name: marqueon -> $(basename "$library") -> sign-emulator: '$message' delivered and read back"
 }
 
