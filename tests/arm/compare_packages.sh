@@ -39,7 +39,7 @@ for folder in "$@"; do
   name=$(basename "$(dirname "$folder")")
   describe "$folder" >"$scratch/$name.txt" || exit 1
   if [ "$(wc -l <"$scratch/arch")" -ne 1 ]; then
-    echo "$folder mixes architectures: $(cat "$scratch/arch" | tr '\n' ' ')"; exit 1
+    echo "$folder mixes architectures: $(tr '\n' ' ' <"$scratch/arch")"; exit 1
   fi
   arch=$(cat "$scratch/arch")
   for deb in "$folder"/*.deb; do

@@ -28,9 +28,11 @@ binfmt=/proc/sys/fs/binfmt_misc
 for name in aarch64 arm; do
   if [ ! -e "$binfmt/qemu-$name" ] && [ "$(id -u)" = 0 ]; then
     [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-    [ -e "$binfmt/register" ] && cat "/usr/lib/binfmt.d/qemu-$name.conf" >"$binfmt/register" 2>/dev/null || true
+    if [ -e "$binfmt/register" ]; then
+      cat "/usr/lib/binfmt.d/qemu-$name.conf" >"$binfmt/register" 2>/dev/null || true
+    fi
   fi
-  if [ "$(cat "$binfmt/qemu-$name" 2>/dev/null | head -n 1)" != enabled ]; then
+  if [ "$(head -n 1 "$binfmt/qemu-$name" 2>/dev/null)" != enabled ]; then
     echo "qemu-$name is not registered with binfmt_misc: run this as root once, or register" \
       "/usr/lib/binfmt.d/qemu-$name.conf (qemu-user-binfmt) with systemd-binfmt" >&2
     exit 1
