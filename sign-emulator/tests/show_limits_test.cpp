@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,7 +132,10 @@ std::vector<long> sampleTimes(const testing::ExpectedShow& show)
         for (const long t : {start - 1, start, start + 1})
             times.push_back(std::max(0L, t));
     }
-    for (const long far : {1000000L, 86400000L, 1000000000007L})
+    // Far on: past thirty years where long has 64 bits, near its end where it has 32 (armhf).
+    const long farOn
+        = static_cast<long>(std::min<long long>(1000000000007LL, std::numeric_limits<long>::max() - 1000000));
+    for (const long far : {1000000L, 86400000L, farOn})
         times.push_back(far);
     return times;
 }

@@ -174,7 +174,12 @@ bool waitsInPoll(pid_t thread)
         std::ifstream syscall(path);
         long number = -1;
         syscall >> number;
-        if (number == SYS_poll || number == SYS_ppoll)
+        // 64-bit ARM has only ppoll: its C library's poll calls that.
+#ifdef SYS_poll
+        if (number == SYS_poll)
+            return true;
+#endif
+        if (number == SYS_ppoll)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

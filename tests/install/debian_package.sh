@@ -7,15 +7,27 @@
 # and the dependencies pull in everything the programs load: each library the
 # programs map in a real run (window, critical-error box, emulated sign's
 # window) belongs to a package that a simulated install of ours, on a system
-# of only Debian's required packages, brings in.
+# of only Debian's required packages, brings in. The packages may be for
+# another architecture (scripts/package DIR arm64): its programs then run
+# under qemu-user through binfmt_misc, and the client is built with its cross
+# compiler (docs/arm-boards.md).
 set -u
 debs=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emulated_run.sh"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb() { echo "$debs/$1_"*.deb; }
+arch=$(dpkg-deb -f "$(deb libbetabriteusb1)" Architecture)
+multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+cross_cmake=""
+cross=""
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  cross_cmake="--toolchain=$here/../../cmake/toolchains/linux-$arch.cmake"
+  cross="$multiarch-"
+  # What the target's pkg-config (a cross wrapper) leaves out as the system's own.
+  export PKG_CONFIG_SYSTEM_LIBRARY_PATH="/usr/lib/$multiarch:/lib/$multiarch:/usr/lib:/lib"
+fi
 fail() { echo "$*"; exit 1; }
 
 echo "-- cpack's own output"
@@ -84,7 +96,7 @@ control() { dpkg-deb --ctrl-tarfile "$(deb libbetabriteusb1)" | tar -xO "./$1"; 
 control triggers | grep -qx "activate-noawait ldconfig" || fail "no ldconfig trigger"
 dpkg -x "$(deb libbetabriteusb1)" "$root/lib1"
 library="$root/lib1/usr/lib/$multiarch/libbetabriteusb.so.1.0.0"
-exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
+exported=$("${cross}nm" -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
 listed=$(control symbols | sed -n 's/^ \([^@]*\)@Base .*/\1/p' | sort | tr '\n' ' ')
 [ "$exported" = "$listed" ] || fail "the symbols file lists '$listed', the library exports '$exported'"
 
@@ -144,7 +156,7 @@ add_executable(client client.c)
 target_link_libraries(client PRIVATE betabriteusb::betabriteusb)
 CODE
 version=$(dpkg-deb -f "$(deb libbetabriteusb-dev)" Version)
-{ cmake -S "$root/client" -B "$root/client/build" -DCMAKE_PREFIX_PATH="$root/system/usr" -Dversion="$version" &&
+{ cmake -S "$root/client" -B "$root/client/build" ${cross_cmake:+"$cross_cmake"} -DCMAKE_PREFIX_PATH="$root/system/usr" -Dversion="$version" &&
   cmake --build "$root/client/build"; } >"$root/client.log" 2>&1 ||
   { cat "$root/client.log"; fail "find_package(betabriteusb) does not give a library to link"; }
 pc_dir="$root/system/usr/lib/$multiarch/pkgconfig"
@@ -157,7 +169,7 @@ pc_version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion betabriteusb)
 [ "$pc_version" = "$version" ] || fail "betabriteusb.pc says version $pc_version, the package $version"
 # Here they are unpacked elsewhere: pkg-config is told where.
 # shellcheck disable=SC2046 # the flags are meant to split into words
-cc -std=c11 -Wall -Werror "$root/client/client.c" -o "$root/client/by-pkg-config" \
+"${cross}gcc" -std=c11 -Wall -Werror "$root/client/client.c" -o "$root/client/by-pkg-config" \
   $(PKG_CONFIG_PATH="$pc_dir" pkg-config --define-variable=prefix="$root/system/usr" --cflags --libs betabriteusb) ||
   fail "pkg-config gives no usable flags"
 for client in "$root/client/build/client" "$root/client/by-pkg-config"; do
@@ -204,6 +216,10 @@ sed -n -e 's/.*calling init: \(\/.*\)$/\1/p' -e 's/.*file=\(\/[^ ]*\) \[[0-9]*\]
 while read -r file; do
   case "$file" in "$root"/*) continue ;; esac
   real=$(readlink -f "$file")
+  # Under qemu-user the loader's record has qemu's own libraries too: this machine's, not the packages'.
+  if [ -n "$cross" ] && ! readelf -hW "$real" 2>/dev/null | grep -q "Machine: *$(readelf -hW "$root/system/usr/bin/marqueon" | sed -n 's/.*Machine: *//p')\$"; then
+    continue
+  fi
   owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "$file" 2>/dev/null) || fail "no package holds $file"
   echo "${owner%%:*}" | tr ',' '\n' | sed 's/^ *//; s/:.*//' >>"$root/loaded-packages"
 done <"$root/loaded-files"

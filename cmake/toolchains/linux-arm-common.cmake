@@ -1,0 +1,24 @@
+# Shared part of the ARM Linux cross toolchains (Debian's
+# crossbuild-essential-arm64 / -armhf, the libraries through multiarch: the
+# :arm64 or :armhf -dev packages). The including file sets
+# MARQUEON_CROSS_TRIPLE (aarch64-linux-gnu or arm-linux-gnueabihf),
+# MARQUEON_QEMU (qemu-aarch64 or qemu-arm) and CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${MARQUEON_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${MARQUEON_CROSS_TRIPLE}-g++)
+# Multiarch keeps the target's libraries and CMake packages in
+# /usr/lib/TRIPLE and its headers in /usr/include: the root stays /, and the
+# library folder names the architecture so no x86-64 library is taken.
+set(CMAKE_LIBRARY_ARCHITECTURE ${MARQUEON_CROSS_TRIPLE})
+# pkg-config reads only the target's .pc files and the architecture-free ones.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${MARQUEON_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+# What was built runs under qemu-user (Debian's qemu-user): the test lists
+# are read and the tests run through it. The target's loader and libraries
+# are the multiarch ones (/lib/ld-linux-*.so.*), so it needs no -L; programs
+# that a test starts in turn run through binfmt_misc (tests/arm/run.sh).
+find_program(MARQUEON_QEMU_PATH ${MARQUEON_QEMU})
+if(MARQUEON_QEMU_PATH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${MARQUEON_QEMU_PATH})
+endif()

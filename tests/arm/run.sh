@@ -1,0 +1,72 @@
+#!/bin/sh
+# The ARM stage of the test command: for arm64 and armhf, builds everything
+# with the cross toolchain (warnings as errors), runs the sign library's and
+# the emulated sign's tests under qemu-user, runs marqueon -> sign library ->
+# sign-emulator end to end (socket and serial face, read back), builds the
+# four Debian packages and checks them, then compares the packages of
+# amd64, arm64 and armhf. Needs the ARM part of the test set
+# (scripts/install-dependencies --test) and binfmt_misc for qemu-user: the
+# tests start other ARM programs, which the kernel hands to qemu. Run as
+# root it registers qemu-aarch64 and qemu-arm itself when they are missing.
+set -eu
+cd "$(dirname "$0")/../.."
+jobs=${MARQUEON_JOBS:-$(nproc)}
+
+# Tests that cannot run under qemu-user (they run on x86-64 only):
+# - ClosingLeavesTheLineAsItWasFound asks the line whether it is exclusive
+#   (TIOCGEXCL), an ioctl qemu-user does not translate;
+# - LineBreaksDuringTheReadBack and StopDuringACall read which system call a
+#   thread waits in from /proc/self/task/*/syscall, which names the host's
+#   system call under emulation;
+# - the terminal face's tests under tmux (TerminalFace, TerminalGivenBack)
+#   never see the face's screen under qemu-user;
+# - SocketStart loads every core on purpose and runs alone: under emulation
+#   it only costs the stage its time.
+not_under_qemu='LineTest\.ClosingLeavesTheLineAsItWasFound|LineBreaksDuringTheReadBack|StopDuringACall|TerminalFace\.|TerminalGivenBack|SocketStart\.'
+
+binfmt=/proc/sys/fs/binfmt_misc
+for name in aarch64 arm; do
+  if [ ! -e "$binfmt/qemu-$name" ] && [ "$(id -u)" = 0 ]; then
+    [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+    if [ -e "$binfmt/register" ]; then
+      cat "/usr/lib/binfmt.d/qemu-$name.conf" >"$binfmt/register" 2>/dev/null || true
+    fi
+  fi
+  if [ "$(head -n 1 "$binfmt/qemu-$name" 2>/dev/null)" != enabled ]; then
+    echo "qemu-$name is not registered with binfmt_misc: run this as root once, or register" \
+      "/usr/lib/binfmt.d/qemu-$name.conf (qemu-user-binfmt) with systemd-binfmt" >&2
+    exit 1
+  fi
+done
+
+started=$(date +%s)
+step() { echo "-- $* ($(($(date +%s) - started)) s)"; }
+for arch in arm64 armhf; do
+  case $arch in
+    arm64) machine=AArch64 ;;
+    armhf) machine=ARM ;;
+  esac
+  build=build/$arch
+  step "$arch: build"
+  cmake -S . -B "$build" --toolchain "cmake/toolchains/linux-$arch.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON -DMARQUEON_BENCHMARKS=OFF >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+  cmake --build "$build" -j "$jobs" >"$build.build.log" 2>&1 || { tail -n 60 "$build.build.log"; exit 1; }
+  step "$arch: the sign library's and the emulated sign's tests under qemu-user"
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'sign-' -E "$not_under_qemu" --timeout 180 \
+    >"$build.ctest.log" 2>&1 || { grep -v '^ *[0-9]*/[0-9]* Test.*Passed' "$build.ctest.log" | tail -n 150; exit 1; }
+  grep -E '^[0-9]+% tests passed' "$build.ctest.log"
+  step "$arch: marqueon, sign library and sign-emulator end to end"
+  tests/arm/end_to_end.sh "$build/bin" "$machine"
+  step "$arch: Debian packages"
+  ./scripts/package "build/package-$arch" "$arch" >"build/package-$arch.log" 2>&1 ||
+    { tail -n 60 "build/package-$arch.log"; exit 1; }
+  ./tests/install/debian_package.sh "build/package-$arch/debs"
+done
+
+step "the packages of amd64, arm64 and armhf side by side"
+if [ ! -d build/package/debs ]; then
+  ./scripts/package build/package >build/package.log 2>&1 || { tail -n 60 build/package.log; exit 1; }
+fi
+tests/arm/compare_packages.sh build/package/debs build/package-arm64/debs build/package-armhf/debs
+step "done"
