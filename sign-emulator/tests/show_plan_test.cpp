@@ -31,12 +31,12 @@ constexpr std::time_t hostNow = 1700000000; // 22:13:20 on the sign's clock unle
 
 // The show as a plain walk: every page expanded afresh, every turn's length
 // added up from the start, the turn found by walking. What the plan must give.
-TimedFrame walkedShow(const SignMemory& memory, long elapsedMs, std::time_t now)
+TimedFrame walkedShow(const SignMemory& memory, long long elapsedMs, std::time_t now)
 {
     const CalendarTime calendar = clockAt(memory.clock, now);
     const ShowPages pages = showPages(memory, now);
     TimedFrame out;
-    const auto soonest = [](long a, long b) { return a < 0 ? b : std::min(a, b); };
+    const auto soonest = [](long long a, long long b) { return a < 0 ? b : std::min(a, b); };
     if (pages.entries.empty())
         return TimedFrame{out.frame, pages.timed ? msToNextMinute(memory.clock, now) : -1};
     if (pages.held) {
@@ -49,24 +49,24 @@ TimedFrame walkedShow(const SignMemory& memory, long elapsedMs, std::time_t now)
         const Page* page;
         std::string mode;
         ShownLine line;
-        long ms;
+        long long ms;
     };
     std::vector<Turn> turns;
     bool automode = false;
     for (const auto& entry : pages.entries)
         automode = automode || entry.page->mode == "o" || entry.page->mode == "d";
-    long round = 0;
+    long long round = 0;
     for (std::size_t r = 0; r < (automode ? 12u : 1u); ++r) {
         for (std::size_t i = 0; i < pages.entries.size(); ++i) {
             const Page& page = *pages.entries[i].page;
             const std::string mode = page.mode == "o" || page.mode == "d" ? automodeChoice(i + r) : page.mode;
             ShownLine line = expandPage(page, &memory, memory.clock, calendar, mode == "t");
-            const long ms = pageDurationMs(page, mode, line.size);
+            const long long ms = pageDurationMs(page, mode, line.size);
             round += ms;
             turns.push_back(Turn{&page, mode, std::move(line), ms});
         }
     }
-    long at = elapsedMs % round;
+    long long at = elapsedMs % round;
     std::size_t index = 0;
     for (; at >= turns[index].ms; ++index)
         at -= turns[index].ms;
@@ -87,14 +87,19 @@ TimedFrame walkedShow(const SignMemory& memory, long elapsedMs, std::time_t now)
     return out;
 }
 
-std::vector<long> timesFor(std::uint32_t seed)
+std::vector<long long> timesFor(std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    std::vector<long> times{0, 1, 2, 17, 499, 500, 3999, 4000, 4001};
+    std::vector<long long> times{0, 1, 2, 17, 499, 500, 3999, 4000, 4001};
     for (int i = 0; i < 80; ++i)
-        times.push_back(static_cast<long>(random() % 300000));
+        times.push_back(static_cast<long long>(random() % 300000));
     for (int i = 0; i < 10; ++i)
-        times.push_back(static_cast<long>(random() % 40000000));
+        times.push_back(static_cast<long long>(random() % 40000000));
+    // A sign left showing the same memory for weeks: past 2^31 ms (24.8 days),
+    // where a 32-bit count of milliseconds would wrap.
+    constexpr long long day = 24LL * 3600 * 1000;
+    for (const long long t : {25 * day, 30 * day + 12345, 400 * day + 7})
+        times.push_back(t + static_cast<long long>(random() % 100000));
     return times;
 }
 
@@ -105,7 +110,7 @@ TEST_P(GeneratedShows, OnePlanDrawsWhatThePlainWalkDraws)
     testing::MemoryGenerator generator(GetParam());
     const SignMemory memory = generator.make(hostNow);
     const ShowPlan plan(memory, hostNow);
-    for (const long t : timesFor(GetParam())) {
+    for (const long long t : timesFor(GetParam())) {
         // Seconds later, in the same minute of the sign's clock: the plan still holds.
         const std::time_t now = hostNow + (t / 1000) % 30;
         ASSERT_TRUE(plan.holds(memory, now));
@@ -144,25 +149,25 @@ TEST(ShowPlan, PagesPastWhatItKeepsAreDrawnAlike)
     // Early, late and in the middle of each turn from the rotate on, and of
     // the next round's first: the sixth page wipes in over the fifth, the
     // first rolls in over the sixth.
-    std::vector<long> times;
-    long start = 0;
+    std::vector<long long> times;
+    long long start = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const ShownLine line = expandPage(pages[i], &memory, memory.clock, clockAt(memory.clock, hostNow));
         ASSERT_EQ(line.size.cells, maxShownCells);
-        const long ms = pageDurationMs(pages[i], pages[i].mode, line.size);
+        const long long ms = pageDurationMs(pages[i], pages[i].mode, line.size);
         if (i >= 3) {
-            for (const long at : {1L, 250L, ms / 2, ms - 1})
+            for (const long long at : {1LL, 250LL, ms / 2, ms - 1})
                 times.push_back(start + at);
         }
         start += ms;
     }
-    for (const long at : {1L, 100L, 500L})
+    for (const long long at : {1LL, 100LL, 500LL})
         times.push_back(start + at);
     // Forward, then back: the plan's last expanded lines must follow each turn asked for.
-    const std::vector<long> forward = times;
+    const std::vector<long long> forward = times;
     times.insert(times.end(), forward.rbegin(), forward.rend());
     const ShowPlan plan(memory, hostNow);
-    for (const long t : times)
+    for (const long long t : times)
         ASSERT_EQ(plan.frameAt(t, hostNow).frame, walkedShow(memory, t, hostNow).frame) << "at " << t;
 }
 

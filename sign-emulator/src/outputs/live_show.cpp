@@ -45,8 +45,8 @@ int LiveShow::timeoutMs(int longest) const
 
 LedFrame LiveShow::frame(const SignMemory& memory, Clock::time_point now)
 {
-    const long elapsed
-        = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince_).count());
+    const long long elapsed
+        = static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - shownSince_).count());
     const std::time_t hostNow = std::time(nullptr);
     if (!plan_.holds(memory, hostNow))
         plan_ = ShowPlan(memory, hostNow);

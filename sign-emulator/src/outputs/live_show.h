@@ -42,7 +42,7 @@ private:
     unsigned long changesSeen_ = 0;
     bool pictureStale_ = true;
     Clock::time_point lastDrawn_{};
-    long nextChange_ = -1; // ms after shownSince_; -1 while the picture holds still
+    long long nextChange_ = -1; // ms after shownSince_; -1 while the picture holds still
 };
 
 } // namespace signemu

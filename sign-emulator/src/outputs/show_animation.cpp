@@ -9,7 +9,7 @@ namespace signemu {
 namespace {
 
 // Hundredths of a second, rounded, so that the delays add up to the times.
-long centiseconds(long ms) { return (ms + 5) / 10; }
+long long centiseconds(long long ms) { return (ms + 5) / 10; }
 
 Image picture(const LedFrame& frame)
 {
@@ -21,15 +21,16 @@ Image picture(const LedFrame& frame)
 bool writeShowAnimation(const std::string& path, const ShowPlan& plan, std::time_t hostNow,
     const std::function<void(const std::string&)>& log, std::string& error, const AnimationLimits& limits)
 {
-    const long turn = plan.turnMs();
-    const long end = std::min(turn, limits.ms);
+    const long long turn = plan.turnMs();
+    const long long end = std::min(turn, limits.ms);
     GifMaker gif;
     TimedFrame shown = plan.frameAt(0, hostNow, turn == 0 ? Animation::firstFrameHeld : Animation::running);
-    long shownAt = 0;
+    long long shownAt = 0;
     int frames = 0;
-    long at = 0;
+    long long at = 0;
     while (at < end) {
-        const long next = shown.nextChangeMs < 0 ? end : std::min(end, at + std::max(shown.nextChangeMs, minFrameMs));
+        const long long next
+            = shown.nextChangeMs < 0 ? end : std::min(end, at + std::max(shown.nextChangeMs, minFrameMs));
         at = next;
         if (at >= end)
             break;
@@ -47,7 +48,7 @@ bool writeShowAnimation(const std::string& path, const ShowPlan& plan, std::time
         shown = following;
         shownAt = at;
     }
-    const long last = std::max(at, shownAt + minFrameMs);
+    const long long last = std::max(at, shownAt + minFrameMs);
     if (!gif.add(
             picture(shown.frame), turn == 0 ? 0 : static_cast<int>(centiseconds(last) - centiseconds(shownAt)), error))
         return false;

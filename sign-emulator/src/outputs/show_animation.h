@@ -12,16 +12,16 @@ namespace signemu {
 // Bounds on one animation, so a long rotating message cannot make a file
 // (or a pause in the emulator) without end: past either the turn is cut.
 inline constexpr int maxAnimationFrames = 1000;
-inline constexpr long maxAnimationMs = 120000;
+inline constexpr long long maxAnimationMs = 120000;
 // The shortest a frame is shown: viewers show shorter delays as 1/10 s.
-inline constexpr long minFrameMs = 20;
+inline constexpr long long minFrameMs = 20;
 // Half the snapshot's size: a quarter of the pixels to compress, which is
 // most of the time a turn takes to write.
 inline constexpr LedScale animationScale{6, 5, 6};
 
 struct AnimationLimits {
     int frames = maxAnimationFrames;
-    long ms = maxAnimationMs;
+    long long ms = maxAnimationMs;
 };
 
 // Writes one full turn of the show as an animated GIF: a frame for each

@@ -13,7 +13,7 @@ constexpr std::array<Rgb, 4> mix{red, green, amber, orange};
 
 } // namespace
 
-Rgb colourAt(const Colour& colour, int charIndex, long elapsedMs)
+Rgb colourAt(const Colour& colour, int charIndex, long long elapsedMs)
 {
     const auto step = static_cast<std::size_t>(elapsedMs < 0 ? 0 : elapsedMs / colourStepMs);
     const auto index = static_cast<std::size_t>(charIndex < 0 ? 0 : charIndex);

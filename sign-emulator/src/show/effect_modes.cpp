@@ -11,7 +11,7 @@
 namespace signemu {
 namespace {
 
-constexpr long twinkleStepMs = 100;
+constexpr long long twinkleStepMs = 100;
 
 std::string graphicLabel(const std::string& mode)
 {
@@ -31,7 +31,7 @@ ShownLine placeholderLine(const std::string& mode)
 
 } // namespace
 
-TimedFrame animateGraphic(const std::string& mode, const ShownLine& line, long localMs, long globalMs)
+TimedFrame animateGraphic(const std::string& mode, const ShownLine& line, long long localMs, long long globalMs)
 {
     TimedFrame out;
     if (localMs < graphicMs) {
@@ -47,7 +47,7 @@ TimedFrame animateGraphic(const std::string& mode, const ShownLine& line, long l
 }
 
 // The held message with dots winking out.
-TimedFrame animateTwinkle(const ShownLine& line, long globalMs)
+TimedFrame animateTwinkle(const ShownLine& line, long long globalMs)
 {
     TimedFrame out;
     drawLine(out.frame, line, heldLeft(line), 0, globalMs);
@@ -63,7 +63,7 @@ TimedFrame animateTwinkle(const ShownLine& line, long globalMs)
 }
 
 // The held message in moving colours.
-TimedFrame animateCycleColours(const ShownLine& line, long globalMs)
+TimedFrame animateCycleColours(const ShownLine& line, long long globalMs)
 {
     TimedFrame out;
     drawLine(out.frame, line, heldLeft(line), 0, globalMs, true);

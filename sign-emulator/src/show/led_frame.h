@@ -11,12 +11,12 @@ namespace signemu {
 inline constexpr int matrixColumns = 80;
 inline constexpr int matrixRows = 7;
 // Rotate moves the text one column per step (at the sign's default speed).
-inline constexpr long rotateStepMs = 25;
-inline constexpr long flashHalfPeriodMs = 500;
+inline constexpr long long rotateStepMs = 25;
+inline constexpr long long flashHalfPeriodMs = 500;
 // How long a message stands after its transition, at the default speed.
-inline constexpr long holdMs = 4000;
+inline constexpr long long holdMs = 4000;
 // How long a special graphic (welcome, fireworks, ...) plays before its text.
-inline constexpr long graphicMs = 3000;
+inline constexpr long long graphicMs = 3000;
 
 struct LedFrame {
     // An unlit LED is {0,0,0}.
@@ -32,7 +32,7 @@ enum class Animation { running, firstFrameHeld };
 // A picture and when it next changes: -1 if it stays as it is.
 struct TimedFrame {
     LedFrame frame;
-    long nextChangeMs = -1;
+    long long nextChangeMs = -1;
 };
 
 } // namespace signemu

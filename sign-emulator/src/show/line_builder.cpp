@@ -141,7 +141,7 @@ void LineBuilder::push(const ShownCell& cell)
 LineSize LineBuilder::size() const
 {
     LineSize size;
-    size.width = static_cast<int>(std::max(0L, columns_ - 1));
+    size.width = static_cast<int>(std::max(0LL, columns_ - 1));
     size.cells = cells_;
     size.hasTime = hasTime_;
     const int lineLeft = centredLeft(size.width);

@@ -32,7 +32,7 @@ public:
 
     std::size_t cellCount() const { return cells_; }
     // Columns so far, the gap after the last cell included.
-    long columns() const { return columns_; }
+    long long columns() const { return columns_; }
 
     LineSize size() const;
     // The line, with its cells if they were kept.
@@ -57,7 +57,7 @@ private:
     std::optional<Rgb> shadowColour_;
     LineWork work_;
     std::size_t cells_ = 0;
-    long columns_ = 0;
+    long long columns_ = 0;
     bool hasTime_ = false;
     std::vector<int> lefts_; // where the cells that start on the face start
     ShownLine line_;

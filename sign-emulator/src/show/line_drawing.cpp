@@ -68,7 +68,7 @@ void drawCharacterCell(LedFrame& frame, const ShownCell& cell, int left, int top
     }
 }
 
-void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long globalMs, bool cycleColours)
+void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long long globalMs, bool cycleColours)
 {
     const bool flashOn = (globalMs / flashHalfPeriodMs) % 2 == 0;
     // Only the cells on the face are visited, however long the line: the
@@ -91,18 +91,18 @@ void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long gl
 
 int heldLeft(const ShownLine& line) { return centredLeft(line.size.width); }
 
-LedFrame heldFrame(const ShownLine& line, long globalMs)
+LedFrame heldFrame(const ShownLine& line, long long globalMs)
 {
     LedFrame frame;
     drawLine(frame, line, heldLeft(line), 0, globalMs);
     return frame;
 }
 
-long heldNextChange(const ShownLine& line, long globalMs, bool flashing)
+long long heldNextChange(const ShownLine& line, long long globalMs, bool flashing)
 {
-    long next = -1;
-    const auto consider = [&](long period) {
-        const long wait = period - globalMs % period;
+    long long next = -1;
+    const auto consider = [&](long long period) {
+        const long long wait = period - globalMs % period;
         next = next < 0 ? wait : std::min(next, wait);
     };
     if (line.hasFlash || flashing)

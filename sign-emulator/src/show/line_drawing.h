@@ -13,16 +13,16 @@ void drawCharacterCell(LedFrame& frame, const ShownCell& cell, int left, int top
 // Draws the line onto the frame with its first cell at column `left`; cells
 // off the face are cut. `globalMs` drives colour effects and blinking. With
 // `cycleColours` every character takes the moving rainbow instead of its colour.
-void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long globalMs, bool cycleColours = false);
+void drawLine(LedFrame& frame, const ShownLine& line, int left, int top, long long globalMs, bool cycleColours = false);
 
 // Where a held line starts: centred when it fits, else at the left edge.
 int heldLeft(const ShownLine& line);
 
 // The line drawn in place, as hold shows it (centred when it fits).
-LedFrame heldFrame(const ShownLine& line, long globalMs);
+LedFrame heldFrame(const ShownLine& line, long long globalMs);
 
 // Milliseconds to the next change of a held picture (blinking, moving
 // colours), -1 if it stays. `flashing`: the whole picture blinks (mode flash).
-long heldNextChange(const ShownLine& line, long globalMs, bool flashing);
+long long heldNextChange(const ShownLine& line, long long globalMs, bool flashing);
 
 } // namespace signemu

@@ -88,12 +88,12 @@ char transitionCode(const std::string& mode)
     return mode.empty() ? 'b' : mode[0];
 }
 
-long scaled(long ms, const Page& page)
+long long scaled(long long ms, const Page& page)
 {
-    static constexpr std::array<long, 6> percent{100, 200, 160, 130, 100, 75};
-    return std::max(1L, ms * percent[page.speed <= 5 ? page.speed : 0] / 100);
+    static constexpr std::array<long long, 6> percent{100, 200, 160, 130, 100, 75};
+    return std::max(1LL, ms * percent[page.speed <= 5 ? page.speed : 0] / 100);
 }
 
-long holdTimeMs(const Page& page) { return page.noHold ? 0 : scaled(holdMs, page); }
+long long holdTimeMs(const Page& page) { return page.noHold ? 0 : scaled(holdMs, page); }
 
 } // namespace signemu

@@ -9,7 +9,7 @@ namespace signemu {
 // Steps and step length of a mode's transition at the default speed; no steps: the mode has none.
 struct Transition {
     int steps = 0;
-    long stepMs = 0;
+    long long stepMs = 0;
 };
 
 Transition transitionOf(const std::string& mode);
@@ -25,9 +25,9 @@ std::string drawnMode(const std::string& mode);
 char transitionCode(const std::string& mode);
 
 // Speed codes stretch or shorten every step.
-long scaled(long ms, const Page& page);
+long long scaled(long long ms, const Page& page);
 
 // How long the page stands after its transition: nothing with the no-hold code.
-long holdTimeMs(const Page& page);
+long long holdTimeMs(const Page& page);
 
 } // namespace signemu

@@ -13,16 +13,16 @@ namespace signemu {
 namespace {
 
 constexpr int centreColumn = matrixColumns / 2;
-constexpr long slideStepMs = 5;
+constexpr long long slideStepMs = 5;
 
 // When each cell of a slide starts moving: in turn, each once the one
 // before it has landed. Only the cells that land on the face move; the rest
 // are never seen before the whole line stands.
-std::vector<long> slideStarts(const ShownLine& line, long stepMs)
+std::vector<long long> slideStarts(const ShownLine& line, long long stepMs)
 {
-    std::vector<long> starts;
+    std::vector<long long> starts;
     const int lineLeft = heldLeft(line);
-    long at = 0;
+    long long at = 0;
     for (const auto& cell : line.cells) {
         if (lineLeft + cell.left >= matrixColumns)
             break;
@@ -53,46 +53,46 @@ LedFrame explodedFrame(const LedFrame& whole, int step)
 
 } // namespace
 
-TimedFrame animateRotate(const Page& page, const ShownLine& line, long localMs, long globalMs)
+TimedFrame animateRotate(const Page& page, const ShownLine& line, long long localMs, long long globalMs)
 {
     // Enters at the right edge, leaves at the left.
     TimedFrame out;
-    const long step = scaled(rotateStepMs, page);
-    const long offset = localMs / step;
+    const long long step = scaled(rotateStepMs, page);
+    const long long offset = localMs / step;
     drawLine(out.frame, line, matrixColumns - static_cast<int>(offset), 0, globalMs);
     out.nextChangeMs = step - localMs % step;
     return out;
 }
 
-TimedFrame animateExplode(const Page& page, const ShownLine& line, long localMs, long globalMs)
+TimedFrame animateExplode(const Page& page, const ShownLine& line, long long localMs, long long globalMs)
 {
     TimedFrame out;
-    const long hold = holdTimeMs(page);
+    const long long hold = holdTimeMs(page);
     if (localMs < hold) {
         out.frame = heldFrame(line, globalMs);
-        const long held = heldNextChange(line, globalMs, false);
+        const long long held = heldNextChange(line, globalMs, false);
         out.nextChangeMs = held < 0 ? hold - localMs : std::min(held, hold - localMs);
         return out;
     }
-    const long step = scaled(explodeStepMs, page);
+    const long long step = scaled(explodeStepMs, page);
     out.frame = explodedFrame(heldFrame(line, globalMs), static_cast<int>((localMs - hold) / step));
     out.nextChangeMs = step - (localMs - hold) % step;
     return out;
 }
 
-long slideMs(const Page& page, const LineSize& size) { return size.slideColumns * scaled(slideStepMs, page); }
+long long slideMs(const Page& page, const LineSize& size) { return size.slideColumns * scaled(slideStepMs, page); }
 
-TimedFrame animateSlide(const Page& page, const ShownLine& line, long localMs, long globalMs)
+TimedFrame animateSlide(const Page& page, const ShownLine& line, long long localMs, long long globalMs)
 {
     TimedFrame out;
-    const long step = scaled(slideStepMs, page);
+    const long long step = scaled(slideStepMs, page);
     if (localMs >= slideMs(page, line.size)) {
         out.frame = heldFrame(line, globalMs);
         out.nextChangeMs = heldNextChange(line, globalMs, false);
         return out;
     }
     // Each character comes in from the right edge in turn and stops at its place.
-    const std::vector<long> starts = slideStarts(line, step);
+    const std::vector<long long> starts = slideStarts(line, step);
     const int lineLeft = heldLeft(line);
     for (std::size_t i = 0; i < starts.size() && localMs >= starts[i]; ++i) {
         const int travelled = static_cast<int>((localMs - starts[i]) / step);

@@ -13,11 +13,11 @@ namespace {
 
 // A transition, then the page held (and, in flash, blinking).
 TimedFrame animateTransition(const Page& page, const std::string& mode, const ShownLine& line, const LedFrame& before,
-    long localMs, long globalMs)
+    long long localMs, long long globalMs)
 {
     TimedFrame out;
     const Transition t = transitionOf(mode);
-    const long step = scaled(t.stepMs, page);
+    const long long step = scaled(t.stepMs, page);
     const LedFrame held = heldFrame(line, globalMs);
     if (t.steps > 0 && localMs < t.steps * step) {
         const int s = static_cast<int>(localMs / step) + 1;
@@ -36,9 +36,9 @@ TimedFrame animateTransition(const Page& page, const std::string& mode, const Sh
 }
 
 // The turn as the mode times it: nothing at all for a page that shows nothing and has no pause.
-long modeDurationMs(const Page& page, const std::string& mode, const LineSize& size)
+long long modeDurationMs(const Page& page, const std::string& mode, const LineSize& size)
 {
-    const long hold = holdTimeMs(page);
+    const long long hold = holdTimeMs(page);
     if (mode == "a" || mode == "t")
         return (size.width + matrixColumns) * scaled(rotateStepMs, page);
     if (mode == "u")
@@ -55,15 +55,15 @@ long modeDurationMs(const Page& page, const std::string& mode, const LineSize& s
 
 // Every turn lasts at least a millisecond: a page that shows nothing still
 // takes its turn and the show moves on, and a round of the show is never zero long.
-long pageDurationMs(const Page& page, const std::string& mode, const LineSize& size)
+long long pageDurationMs(const Page& page, const std::string& mode, const LineSize& size)
 {
-    return std::max(1L, modeDurationMs(page, mode, size));
+    return std::max(1LL, modeDurationMs(page, mode, size));
 }
 
 TimedFrame animatePage(const Page& page, const std::string& mode, const ShownLine& line, const LedFrame& before,
-    long localMs, long globalMs)
+    long long localMs, long long globalMs)
 {
-    localMs = std::max(0L, localMs);
+    localMs = std::max(0LL, localMs);
     if (mode == "a" || mode == "t")
         return animateRotate(page, line, localMs, globalMs);
     if (isGraphic(mode))
@@ -79,7 +79,7 @@ TimedFrame animatePage(const Page& page, const std::string& mode, const ShownLin
     return animateTransition(page, drawnMode(mode), line, before, localMs, globalMs);
 }
 
-LedFrame leftBehind(const std::string& mode, const ShownLine& line, long globalMs)
+LedFrame leftBehind(const std::string& mode, const ShownLine& line, long long globalMs)
 {
     if (mode == "a" || mode == "t" || mode == "u")
         return LedFrame{}; // the text has moved off the face

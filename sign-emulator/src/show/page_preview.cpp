@@ -7,13 +7,13 @@ namespace signemu {
 namespace {
 
 // Automode: its choices in turn, repeating after a full round of them.
-LedFrame automodeFrame(const Page& page, const ShownLine& line, long elapsedMs)
+LedFrame automodeFrame(const Page& page, const ShownLine& line, long long elapsedMs)
 {
     constexpr std::size_t choices = 12;
-    long total = 0;
+    long long total = 0;
     for (std::size_t turn = 0; turn < choices; ++turn)
         total += pageDurationMs(page, automodeChoice(turn), line.size);
-    long at = elapsedMs % total;
+    long long at = elapsedMs % total;
     std::size_t turn = 0;
     while (at >= pageDurationMs(page, automodeChoice(turn), line.size))
         at -= pageDurationMs(page, automodeChoice(turn++), line.size);
@@ -23,7 +23,7 @@ LedFrame automodeFrame(const Page& page, const ShownLine& line, long elapsedMs)
 
 } // namespace
 
-LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
+LedFrame renderPage(const Page& page, long long elapsedMs, Animation animation)
 {
     if (elapsedMs < 0)
         elapsedMs = 0;
@@ -34,8 +34,8 @@ LedFrame renderPage(const Page& page, long elapsedMs, Animation animation)
         return heldFrame(line, 0);
     if (mode == "o" || mode == "d")
         return automodeFrame(page, line, elapsedMs);
-    const long duration = pageDurationMs(page, mode, line.size);
-    const long local = elapsedMs % duration;
+    const long long duration = pageDurationMs(page, mode, line.size);
+    const long long local = elapsedMs % duration;
     return animatePage(page, mode, line, leftBehind(mode, line, elapsedMs), local, elapsedMs).frame;
 }
 

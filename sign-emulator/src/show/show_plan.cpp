@@ -15,7 +15,7 @@ constexpr std::size_t automodeRounds = 12;
 
 bool isAutomode(const std::string& mode) { return mode == "o" || mode == "d"; }
 
-long sooner(long a, long b) { return a < 0 ? b : std::min(a, b); }
+long long sooner(long long a, long long b) { return a < 0 ? b : std::min(a, b); }
 
 } // namespace
 
@@ -84,11 +84,11 @@ const ShownLine& ShowPlan::lineOf(std::size_t turn, std::size_t slot) const
     return lastLines_[slot];
 }
 
-TimedFrame ShowPlan::frameAt(long elapsedMs, std::time_t hostNow, Animation animation) const
+TimedFrame ShowPlan::frameAt(long long elapsedMs, std::time_t hostNow, Animation animation) const
 {
     if (!entries_.empty() && (animation == Animation::firstFrameHeld || held_))
         return heldAt(hostNow);
-    TimedFrame out = entries_.empty() ? TimedFrame{} : turnAt(std::max(0L, elapsedMs));
+    TimedFrame out = entries_.empty() ? TimedFrame{} : turnAt(std::max(0LL, elapsedMs));
     // What is shown may change with the minute, even when nothing is shown now.
     if (followsClock_)
         out.nextChangeMs = sooner(out.nextChangeMs, msToNextMinute(memory_->clock, hostNow));
@@ -109,14 +109,14 @@ TimedFrame ShowPlan::heldAt(std::time_t hostNow) const
     return out;
 }
 
-TimedFrame ShowPlan::turnAt(long elapsedMs) const
+TimedFrame ShowPlan::turnAt(long long elapsedMs) const
 {
     const std::size_t turns = starts_.size() - 1;
-    const long total = starts_.back();
-    const long at = elapsedMs % total;
+    const long long total = starts_.back();
+    const long long at = elapsedMs % total;
     const auto turn
         = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1;
-    const long local = at - starts_[turn];
+    const long long local = at - starts_[turn];
     const std::string mode = modeOf(turn);
     LedFrame before;
     if (turn > 0 || elapsedMs >= total) {

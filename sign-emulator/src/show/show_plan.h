@@ -35,11 +35,11 @@ public:
     // What the face shows `elapsedMs` after the display last started over,
     // and when that picture next changes (-1: it stays until the memory
     // changes). With firstFrameHeld: the first page, drawn in place.
-    TimedFrame frameAt(long elapsedMs, std::time_t hostNow, Animation animation = Animation::running) const;
+    TimedFrame frameAt(long long elapsedMs, std::time_t hostNow, Animation animation = Animation::running) const;
 
     // How long one full turn of the show takes, every page with its
     // transition; 0 when the face stands still (held, or nothing to show).
-    long turnMs() const { return held_ || starts_.empty() ? 0 : starts_.back(); }
+    long long turnMs() const { return held_ || starts_.empty() ? 0 : starts_.back(); }
 
 private:
     static constexpr std::size_t noLine = static_cast<std::size_t>(-1);
@@ -56,7 +56,7 @@ private:
     // The line of the turn's page; `slot` 0 for the turn on the face, 1 for the one before it.
     const ShownLine& lineOf(std::size_t turn, std::size_t slot) const;
     TimedFrame heldAt(std::time_t hostNow) const;
-    TimedFrame turnAt(long elapsedMs) const;
+    TimedFrame turnAt(long long elapsedMs) const;
 
     const SignMemory* memory_ = nullptr;
     unsigned long changes_ = 0;
@@ -71,7 +71,7 @@ private:
     mutable std::array<std::size_t, 2> lastEntries_{noLine, noLine};
     mutable std::array<ShownLine, 2> lastLines_;
     // When each turn of one full round starts, the round's length last.
-    std::vector<long> starts_;
+    std::vector<long long> starts_;
 };
 
 } // namespace signemu

@@ -39,10 +39,10 @@ struct ShownCell {
 // What the show's timing needs of a line, which can be worked out without
 // keeping its cells.
 struct LineSize {
-    int width = 0;         // columns of the whole line, no gap after the last cell
-    std::size_t cells = 0; // at most maxShownCells
-    long slideColumns = 0; // columns slide moves its cells, all of them together
-    bool hasTime = false;  // changes when the clock's minute does
+    int width = 0;              // columns of the whole line, no gap after the last cell
+    std::size_t cells = 0;      // at most maxShownCells
+    long long slideColumns = 0; // columns slide moves its cells, all of them together
+    bool hasTime = false;       // changes when the clock's minute does
 };
 
 // A page with its inserts filled in, as the sign draws it at one moment: at

@@ -4,7 +4,7 @@
 
 namespace signemu {
 
-TimedFrame showAt(const SignMemory& memory, long elapsedMs, std::time_t hostNow, Animation animation)
+TimedFrame showAt(const SignMemory& memory, long long elapsedMs, std::time_t hostNow, Animation animation)
 {
     return ShowPlan(memory, hostNow).frameAt(elapsedMs, hostNow, animation);
 }

@@ -14,6 +14,6 @@ namespace signemu {
 // place. Plans the whole show for one frame: what draws many frames keeps a
 // ShowPlan instead.
 TimedFrame showAt(
-    const SignMemory& memory, long elapsedMs, std::time_t hostNow, Animation animation = Animation::running);
+    const SignMemory& memory, long long elapsedMs, std::time_t hostNow, Animation animation = Animation::running);
 
 } // namespace signemu

@@ -17,7 +17,7 @@ class StringSizes {
 public:
     // Running totals over a string's characters: entry i is what its first i characters add.
     struct Sums {
-        std::vector<long> columns; // the gap after each cell included
+        std::vector<long long> columns; // the gap after each cell included
         std::vector<std::size_t> cells;
         std::vector<std::size_t> times; // time and date inserts
     };
