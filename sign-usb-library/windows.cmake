@@ -6,6 +6,7 @@ target_sources(betabriteusb PRIVATE
   src/entry/betabriteusb.def
   src/settings/windows/serial_device_name.cpp
   src/transports/windows/serial_line_link.cpp
+  src/transports/windows/host_lookup.cpp
   src/transports/windows/system_error.cpp
   src/transports/windows/tcp_link.cpp
   src/transports/windows/unix_socket_link.cpp

@@ -1,8 +1,9 @@
 // The show at its limits. Pages that show nothing (no characters, only a
 // string that is missing or empty, with and without a pause) still take
 // their turn and the show moves on: every mode is driven through the show,
-// a page drawn alone, the output files and the real program. A line stops
-// growing at its most cells, and the show at its most pages.
+// a page drawn alone, the output files and the real program, against the
+// show worked out from the modes' definitions (expected_show.h). A line
+// stops growing at its most cells, and the show at its most pages.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,12 @@
 
 #include "display_modes.h"
 #include "emulator_process.h"
+#include "expected_show.h"
 #include "frame_pieces.h"
 #include "led_picture.h"
 #include "outputs/output_files.h"
 #include "show/font5x7.h"
 #include "show/line_drawing.h"
-#include "show/mode_kinds.h"
 #include "show/page_animation.h"
 #include "show/sign_show.h"
 #include "wire/frame_decoder.h"
@@ -42,33 +43,31 @@ const std::string blankSlideFrame = head + stx + "AA\x1b n5\x09\x10X" + eot;
 
 struct BlankCase {
     std::string name;
-    std::string text;  // after the mode
-    bool showsLetters; // some page of it draws something
+    std::string text;                      // after the mode
+    std::vector<testing::PageShape> pages; // the file's pages, as the text makes them
+    bool shown = true;                     // false: the file holds no character at all, so nothing is shown
 };
 
-std::ostream& operator<<(std::ostream& out, const BlankCase& c) { return out << c.name; }
-
 const std::vector<BlankCase> blankCases = {
-    {"no_characters", "", false},
-    {"missing_string", "\x10X", false},
+    {"no_characters", "", {{}}, false},
+    {"missing_string", "\x10X", {{}}},
     {"empty_string",
         "\x10"
         "1",
-        false},
-    {"no_hold_missing_string", "\x09\x10X", false},
+        {{}}},
+    {"no_hold_missing_string", "\x09\x10X", {{"", false}}},
     {"no_hold_empty_string",
         "\x09\x10"
         "1",
-        false},
+        {{"", false}}},
+    // The no-hold code holds for the pages after it too.
     {"only_blank_pages_no_hold",
         "\x09\x10X\x0c\x10Y\x0c\x10"
         "1",
-        false},
-    {"no_hold_letters", "\x09HI", true},
-    {"blank_page_between_two", "HI\x0c\x10X\x0cYO", true},
+        {{"", false}, {"", false}, {"", false}}},
+    {"no_hold_letters", "\x09HI", {{"HI", false}}},
+    {"blank_page_between_two", "HI\x0c\x10X\x0cYO", {{"HI"}, {}, {"YO"}}},
 };
-
-using BlankParam = std::tuple<std::string, BlankCase>;
 
 // String file 1 is configured and stays empty; no other string is.
 SignMemory memoryShowing(const std::string& mode, const std::string& text)
@@ -83,96 +82,162 @@ SignMemory memoryShowing(const std::string& mode, const std::string& text)
 
 bool dark(const LedFrame& frame) { return frame == LedFrame{}; }
 
-// No lit LED in any frame of a strip (or a snapshot, a strip of one).
+// Whether the frame is as the moment wants it: dark, or something lit.
+bool looksAs(bool isDark, testing::Lit wanted)
+{
+    return wanted == testing::Lit::either || isDark == (wanted == testing::Lit::dark);
+}
+
+const char* named(testing::Lit lit)
+{
+    return lit == testing::Lit::dark ? "dark" : lit == testing::Lit::lit ? "lit" : "either";
+}
+
+// Frame `index` of a strip (a snapshot is a strip of one) has no lit LED.
+bool frameDark(const testing::Picture& picture, int index)
+{
+    const int frameHeight = matrixRows * ledPitch + 2 * boardMargin;
+    const int top = index * frameHeight;
+    for (int row = 0; row < matrixRows; ++row) {
+        for (int column = 0; column < matrixColumns; ++column) {
+            if (picture.at(ledCentreX(column), top + ledCentreY(row)) != unlitColour)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool allFramesDark(const testing::Picture& picture)
 {
     const int frameHeight = matrixRows * ledPitch + 2 * boardMargin;
-    for (int top = 0; top + frameHeight <= picture.height; top += frameHeight) {
-        for (int row = 0; row < matrixRows; ++row) {
-            for (int column = 0; column < matrixColumns; ++column) {
-                if (picture.at(ledCentreX(column), top + ledCentreY(row)) != unlitColour)
-                    return false;
-            }
-        }
+    for (int index = 0; (index + 1) * frameHeight <= picture.height; ++index) {
+        if (!frameDark(picture, index))
+            return false;
     }
     return picture.height > 0;
 }
 
-// Every millisecond at first, then at a steady pace over several rounds, then far on.
-std::vector<long> sampleTimes()
+// Every millisecond at first, then at a steady pace over several rounds, each
+// turn's first moments and the one before, then far on.
+std::vector<long> sampleTimes(const testing::ExpectedShow& show)
 {
     std::vector<long> times;
     for (long t = 0; t < 64; ++t)
         times.push_back(t);
     for (long t = 64; t < 40000; t += 37)
         times.push_back(t);
+    for (const long start : show.turnStarts()) {
+        for (const long t : {start - 1, start, start + 1})
+            times.push_back(std::max(0L, t));
+    }
     for (const long far : {1000000L, 86400000L, 1000000000007L})
         times.push_back(far);
     return times;
 }
 
-class BlankPages : public ::testing::TestWithParam<BlankParam> {
-protected:
-    const std::string& mode() const { return std::get<0>(GetParam()); }
-    const BlankCase& blank() const { return std::get<1>(GetParam()); }
-    // Graphic modes play their labelled stand-in picture before the text, whatever the text.
-    bool drawsNothing() const { return !blank().showsLetters && !isGraphic(mode()); }
+// Every mode with every case, each named for the messages.
+struct Combination {
+    std::string mode;
+    const BlankCase* blank;
+    std::string name() const { return "mode " + mode + ", " + blank->name; }
 };
 
-TEST_P(BlankPages, TheShowGoesOnAndStaysDark)
+std::vector<Combination> everyCombination()
 {
-    const SignMemory memory = memoryShowing(mode(), blank().text);
-    for (const long t : sampleTimes()) {
+    std::vector<Combination> all;
+    for (const std::string& mode : testing::allModes()) {
+        for (const BlankCase& blank : blankCases)
+            all.push_back({mode, &blank});
+    }
+    return all;
+}
+
+// The show at every moment checked: dark where it must be (a blank page
+// shows nothing at every moment but a graphic mode's picture; a page of
+// letters lights something once it stands), and its next change when the
+// mode's definition puts it. The first page held in place for a snapshot.
+::testing::AssertionResult showIsAsDefined(const Combination& each)
+{
+    const SignMemory memory = memoryShowing(each.mode, each.blank->text);
+    const testing::ExpectedShow expected(
+        each.mode, each.blank->shown ? each.blank->pages : std::vector<testing::PageShape>{});
+    for (const long t : sampleTimes(expected)) {
         const TimedFrame shown = showAt(memory, t, hostNow);
-        ASSERT_TRUE(shown.nextChangeMs == -1 || shown.nextChangeMs >= 1) << "at " << t << ": " << shown.nextChangeMs;
-        if (drawsNothing()) {
-            ASSERT_TRUE(dark(shown.frame)) << "at " << t;
-        }
+        const testing::Moment wanted = expected.at(t);
+        if (!looksAs(dark(shown.frame), wanted.lit))
+            return ::testing::AssertionFailure() << "at " << t << " ms: want " << named(wanted.lit);
+        if (shown.nextChangeMs != wanted.nextChangeMs)
+            return ::testing::AssertionFailure()
+                << "at " << t << " ms: next change in " << shown.nextChangeMs << " ms, want " << wanted.nextChangeMs;
     }
-    const TimedFrame held = showAt(memory, 0, hostNow, Animation::firstFrameHeld);
-    EXPECT_TRUE(!drawsNothing() || dark(held.frame));
+    const bool firstHasLetters = each.blank->shown && !each.blank->pages.front().letters.empty();
+    if (dark(showAt(memory, 0, hostNow, Animation::firstFrameHeld).frame) == firstHasLetters)
+        return ::testing::AssertionFailure() << "first page held: want " << (firstHasLetters ? "lit" : "dark");
+    return ::testing::AssertionSuccess();
 }
 
-TEST_P(BlankPages, EachPageDrawnAloneStaysDark)
+TEST(BlankPages, TheShowGoesOnDarkWhereItMust)
 {
-    const SignMemory memory = memoryShowing(mode(), blank().text);
+    for (const Combination& each : everyCombination())
+        EXPECT_TRUE(showIsAsDefined(each)) << each.name();
+}
+
+// Each page drawn alone, its turn repeating, inserts left out.
+::testing::AssertionResult pagesAloneAreAsDefined(const Combination& each)
+{
+    const SignMemory memory = memoryShowing(each.mode, each.blank->text);
     const MemoryFile* file = memory.find('A', FileType::text);
-    ASSERT_NE(file, nullptr);
-    for (const auto& page : file->pages) {
-        const bool letters = !page.chars.empty() && page.chars.front().insert == Insert::none;
-        for (const long t : sampleTimes()) {
-            const LedFrame frame = renderPage(page, t);
-            if (!letters && !isGraphic(mode())) {
-                ASSERT_TRUE(dark(frame)) << "at " << t;
-            }
+    if (file == nullptr || file->pages.size() != each.blank->pages.size())
+        return ::testing::AssertionFailure() << "file A does not hold the case's pages";
+    for (std::size_t i = 0; i < file->pages.size(); ++i) {
+        const testing::PageShape& shape = each.blank->pages[i];
+        const testing::ExpectedShow alone(each.mode, {shape});
+        for (const long t : sampleTimes(alone)) {
+            const testing::Lit wanted = alone.at(t).lit;
+            if (!looksAs(dark(renderPage(file->pages[i], t)), wanted))
+                return ::testing::AssertionFailure() << "page " << i << " at " << t << " ms: want " << named(wanted);
         }
-        EXPECT_TRUE(letters || dark(renderPage(page, 0, Animation::firstFrameHeld)));
+        if (dark(renderPage(file->pages[i], 0, Animation::firstFrameHeld)) != shape.letters.empty())
+            return ::testing::AssertionFailure() << "page " << i << " held in place";
     }
+    return ::testing::AssertionSuccess();
 }
 
-TEST_P(BlankPages, SnapshotAndStripAreWritten)
+TEST(BlankPages, EachPageDrawnAloneIsDarkWhereItMust)
 {
-    const SignMemory memory = memoryShowing(mode(), blank().text);
+    for (const Combination& each : everyCombination())
+        EXPECT_TRUE(pagesAloneAreAsDefined(each)) << each.name();
+}
+
+TEST(BlankPages, SnapshotAndStripShowTheFirstMoments)
+{
     TempFolder folder;
     OutputFiles files;
     files.snapshotPath = folder / "snapshot.png";
     files.stripPath = folder / "strip.png";
     files.stripFrames = 4;
     files.stripStepMs = 1;
-    std::string logged;
-    writeOutputFiles(files, memory, [&](const std::string& line) { logged += line + "\n"; });
-    EXPECT_EQ(logged, "");
-    testing::Picture snapshot, strip;
-    ASSERT_TRUE(testing::readPng(files.snapshotPath, snapshot));
-    ASSERT_TRUE(testing::readPng(files.stripPath, strip));
-    EXPECT_EQ(strip.height, 4 * snapshot.height);
-    EXPECT_TRUE(!drawsNothing() || allFramesDark(snapshot));
-    EXPECT_TRUE(!drawsNothing() || allFramesDark(strip));
+    for (const Combination& each : everyCombination()) {
+        SCOPED_TRACE(each.name());
+        const SignMemory memory = memoryShowing(each.mode, each.blank->text);
+        const testing::ExpectedShow expected(
+            each.mode, each.blank->shown ? each.blank->pages : std::vector<testing::PageShape>{});
+        std::string logged;
+        writeOutputFiles(files, memory, [&](const std::string& line) { logged += line + "\n"; });
+        EXPECT_EQ(logged, "");
+        testing::Picture snapshot, strip;
+        ASSERT_TRUE(testing::readPng(files.snapshotPath, snapshot));
+        ASSERT_TRUE(testing::readPng(files.stripPath, strip));
+        ASSERT_EQ(strip.height, 4 * snapshot.height);
+        const bool firstHasLetters = each.blank->shown && !each.blank->pages.front().letters.empty();
+        EXPECT_EQ(allFramesDark(snapshot), !firstHasLetters);
+        for (int frame = 0; frame < 4; ++frame) {
+            const testing::Lit wanted = expected.at(frame).lit;
+            EXPECT_TRUE(looksAs(frameDark(strip, frame), wanted))
+                << "strip frame " << frame << ": want " << named(wanted);
+        }
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryMode, BlankPages,
-    ::testing::Combine(::testing::ValuesIn(testing::allModes()), ::testing::ValuesIn(blankCases)),
-    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param).name; });
 
 // A blank page without a pause lasts one millisecond; the next page follows it.
 TEST(BlankPage, WithoutAPauseLastsOneMillisecond)

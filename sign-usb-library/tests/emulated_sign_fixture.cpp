@@ -123,7 +123,9 @@ std::string EmulatedSign::tcpLine() const
     if (at == std::string::npos)
         return "";
     const auto from = at + said.size();
-    return "socket://127.0.0.1:" + log.substr(from, log.find('\n', from) - from);
+    // The port's digits; with --rfc2217 the line goes on with the face's settings.
+    const auto end = log.find_first_not_of("0123456789", from);
+    return "socket://127.0.0.1:" + log.substr(from, end - from);
 }
 
 bool EmulatedSign::sendToSign(const std::string& bytes) const

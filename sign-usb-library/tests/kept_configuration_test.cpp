@@ -23,9 +23,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-enum class Face { serial, network };
+// The emulated sign's serial face, its raw TCP face (socket://), its TCP face as an RFC 2217 server.
+enum class Face { serial, network, comPort };
 
-void PrintTo(Face face, std::ostream* out) { *out << (face == Face::serial ? "serial" : "network"); }
+const char* faceName(Face face)
+{
+    return face == Face::serial ? "Serial" : face == Face::network ? "Network" : "ComPort";
+}
+
+void PrintTo(Face face, std::ostream* out) { *out << faceName(face); }
 
 const std::string configured = "memory configured: file A text 2000 bytes unlocked\n";
 const std::string tableRead = "read of memory configuration answered";
@@ -80,11 +86,16 @@ protected:
     // The emulator with both faces; the library on the one asked for, with the setting on.
     void startOn(Face face, std::vector<std::string> options = {})
     {
-        const std::vector<std::string> faces{"--serial", tty(), "--tcp", "0"};
+        std::vector<std::string> faces{"--serial", tty(), "--tcp", "0"};
+        if (face == Face::comPort)
+            faces.emplace_back("--rfc2217");
         options.insert(options.begin(), faces.begin(), faces.end());
         ASSERT_NO_FATAL_FAILURE(startEmulator(options));
-        const std::string line = face == Face::serial ? tty() : tcpLine();
-        ASSERT_FALSE(line.empty()) << emulatorLog();
+        const std::string tcp = tcpLine();
+        ASSERT_FALSE(tcp.empty()) << emulatorLog();
+        const std::string line = face == Face::serial ? tty()
+            : face == Face::network                   ? tcp
+                                                      : "rfc2217://" + tcp.substr(tcp.find("://") + 3);
         unsetenv("BETABRITE_SIGN_SOCKET");
         setenv("BETABRITE_SIGN_LINE", line.c_str(), 1);
         setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "1", 1);
@@ -124,8 +135,8 @@ TEST_P(KeptTwoRuns, TheSecondLeavesTheTableAndTheDisplayAlone)
     EXPECT_EQ(occurrences(log, shows), 1u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, KeptTwoRuns, testing::Values(Face::serial, Face::network),
-    [](const auto& info) { return info.param == Face::serial ? "Serial" : "Network"; });
+INSTANTIATE_TEST_SUITE_P(Faces, KeptTwoRuns, testing::Values(Face::serial, Face::network, Face::comPort),
+    [](const auto& info) { return faceName(info.param); });
 
 struct OtherTable {
     std::string name;
@@ -163,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, KeptAnotherTable,
     testing::Values(OtherTable{"Smaller", "E$AAU0400FFFF", Face::serial},
         OtherTable{"AnotherFileToo", "E$AAU07D0FFFFBBL00200000", Face::network},
         OtherTable{"AnotherFileFirst", "E$BAU07D0FFFFAAU07D0FFFF", Face::serial},
-        OtherTable{"Locked", "E$AAL07D0FFFF", Face::network}, OtherTable{"OtherTimes", "E$AAU07D0FF00", Face::serial}),
+        OtherTable{"Locked", "E$AAL07D0FFFF", Face::network}, OtherTable{"OtherTimes", "E$AAU07D0FF00", Face::serial},
+        OtherTable{"SmallerOverComPortControl", "E$AAU0400FFFF", Face::comPort}),
     [](const auto& info) { return info.param.name; });
 
 struct Unheard {

@@ -65,9 +65,12 @@ std::string PseudoTerminal::read(std::size_t count)
     return got;
 }
 
-TcpPeer::TcpPeer(const Serve& serve)
+TcpPeer::TcpPeer(const Serve& serve, int receiveBuffer)
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Set on the listener, so the accepted connection advertises that window from its start.
+    if (listener_ >= 0 && receiveBuffer > 0)
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -140,7 +143,10 @@ bool writeAll(int fd, const std::string& bytes)
         pollfd room{fd, POLLOUT, 0};
         if (poll(&room, 1, 2000) <= 0 || (room.revents & POLLOUT) == 0)
             return false;
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        // To a socket without SIGPIPE: a client that has gone must not end the test program.
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n < 0 && errno == EAGAIN)
             continue;
         if (n <= 0)
@@ -222,8 +228,8 @@ std::string escaped(const std::string& bytes)
 
 void ComPortServer::serve(int connection)
 {
-    // A client must decline what it does not know: the server asks for a terminal type first.
-    if (negotiates && !writeAll(connection, bytesOf({iac, doOption, 24})))
+    // A client must decline what it does not know: the server opens by asking or offering options.
+    if (negotiates && !writeAll(connection, opening))
         return;
     std::string pending; // data not yet ended by EOT
     std::string in;
@@ -256,7 +262,7 @@ void ComPortServer::serve(int connection)
                 if (at + 2 >= in.size())
                     break;
                 const auto option = static_cast<unsigned char>(in[at + 2]);
-                if (option == 24)
+                if (option != 0 && option != 3 && option != 44)
                     clientReplies += bytesOf({verb, option});
                 const bool agree = option != 44 || acceptsComPort;
                 if (negotiates && verb == will)
@@ -275,7 +281,9 @@ void ComPortServer::serve(int connection)
                 std::string value = body.substr(2);
                 if (!takesSettings && command == 1)
                     value = std::string("\0\0\x12\xC0", 4); // 4800
-                if (negotiates)
+                if (command >= 1 && command <= 4 && !keeps[command].empty())
+                    value = keeps[command];
+                if (negotiates && command != leavesUnanswered)
                     out += bytesOf({iac, sb, 44, static_cast<unsigned char>(command + 100)}) + value
                         + bytesOf({iac, se});
                 at = end + 2;
@@ -291,5 +299,65 @@ void ComPortServer::serve(int connection)
         }
         if (!out.empty() && !writeAll(connection, out))
             return;
+    }
+}
+
+namespace {
+
+constexpr unsigned char noOperation = 241, echo = 1, terminalType = 24, comPort = 44;
+
+// What the server says over and over; empty: nothing after its first words.
+std::string refrain(NeverConfirms how)
+{
+    switch (how) {
+    case NeverConfirms::talksForever:
+        return bytesOf({iac, will, echo, iac, doOption, terminalType});
+    case NeverConfirms::dripsForever:
+        return bytesOf({iac, noOperation});
+    case NeverConfirms::floodsData:
+        return "D";
+    case NeverConfirms::stopsReading:
+        return bytesOf({iac, doOption, terminalType});
+    case NeverConfirms::agreesOnly:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+void serveNeverConfirming(int connection, NeverConfirms how)
+{
+    const bool drips = how == NeverConfirms::dripsForever;
+    const bool reads = how != NeverConfirms::stopsReading;
+    const std::string again = refrain(how);
+    // A few kilobytes at a time, so a flood is as fast as the loopback carries it.
+    std::string batch;
+    while (!again.empty() && batch.size() < (drips ? 1u : 4096u))
+        batch += again;
+    std::string pending = how == NeverConfirms::agreesOnly ? bytesOf({iac, doOption, comPort}) : "";
+    auto lastMove = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastMove < std::chrono::seconds(10)) {
+        if (pending.empty())
+            pending = batch;
+        const short events = static_cast<short>((reads ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
+        pollfd waiting{connection, drips ? static_cast<short>(reads ? POLLIN : 0) : events, 0};
+        const int ready = poll(&waiting, 1, drips ? 20 : 1000);
+        char buffer[4096];
+        if ((waiting.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return; // the client went
+            lastMove = std::chrono::steady_clock::now();
+        }
+        if (pending.empty() || (!drips && (waiting.revents & POLLOUT) == 0) || (drips && ready != 0))
+            continue;
+        const ssize_t n = ::send(connection, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            lastMove = std::chrono::steady_clock::now();
+        }
     }
 }

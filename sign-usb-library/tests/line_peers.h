@@ -34,7 +34,9 @@ private:
 class TcpPeer {
 public:
     using Serve = std::function<void(int connection)>;
-    explicit TcpPeer(const Serve& serve);
+    // `receiveBuffer`: the connection's SO_RCVBUF, to make a server whose kernel takes little
+    // (0: the system's default).
+    explicit TcpPeer(const Serve& serve, int receiveBuffer = 0);
     ~TcpPeer();
     TcpPeer(const TcpPeer&) = delete;
     TcpPeer& operator=(const TcpPeer&) = delete;
@@ -72,8 +74,15 @@ struct ComPortServer {
     bool acceptsComPort = true;
     bool takesSettings = true;
     bool negotiates = true;
-    // What it saw: each setting's command and value, the client's other negotiation replies,
-    // and the data with Telnet taken out.
+    // A server with a line of its own: the value it answers for setting n (1 to 4) whatever was
+    // asked; empty: the value asked. A setting it never answers (1 to 4; 0: it answers each).
+    std::string keeps[5];
+    unsigned char leavesUnanswered = 0;
+    // What it says first, unasked: IAC DO TERMINAL-TYPE.
+    std::string opening = std::string("\xFF\xFD\x18", 3);
+    // What it saw: each setting's command and value, the client's negotiation replies (on
+    // options other than binary, suppress go-ahead and COM-port), and the data with Telnet
+    // taken out.
     std::string settings[5];
     std::string clientReplies;
     std::string data;
@@ -82,3 +91,15 @@ struct ComPortServer {
 
     void serve(int connection);
 };
+
+// How a serial server may keep an RFC 2217 client from ever having its line confirmed.
+enum class NeverConfirms {
+    talksForever, // drops what it reads and sends IAC WILL ECHO, IAC DO TTYPE without end
+    dripsForever, // sends a Telnet no-operation every 20 ms: the client always hears something
+    floodsData,   // sends data bytes without end, before confirming anything
+    agreesOnly,   // agrees to COM-port control, then says nothing more
+    stopsReading, // never reads, and asks DO TTYPE without end, so the client's answers pile up
+};
+
+// Serves `connection` that way until the client goes, or nothing moves for ten seconds.
+void serveNeverConfirming(int connection, NeverConfirms how);

@@ -521,22 +521,6 @@ TEST_F(LineTest, ClosingLeavesTheLineAsItWasFound)
     }
 }
 
-TEST_F(LineTest, ASerialLineThatTakesNothingCannotHoldAWrite)
-{
-    PseudoTerminal line(ttyPath()); // the far end never reads
-    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
-    const Bytes frame = frames::textOfLength(1 << 20);
-
-    StderrCapture output;
-    ASSERT_EQ(library_.open(), 1.0f);
-    EXPECT_EQ(library_.write(frame), 0.0f);
-    const std::string text = output.text();
-    EXPECT_EQ(
-        text.rfind("betabriteusb: the serial line " + line.path() + " did not take the data within 300 ms (", 0), 0u)
-        << text;
-    EXPECT_NE(text.find(" of 1048576 bytes sent)\n"), std::string::npos) << text;
-}
-
 TEST_F(LineTest, NetworkFramesArriveWhole)
 {
     std::string received;
@@ -601,27 +585,55 @@ TEST_F(LineTest, NetworkRefusalAndResetEachSaySo)
             + std::to_string(closedPort) + " (servers often use 10001, 3001 or 4001)\n");
 }
 
-TEST_F(LineTest, AServerThatStopsReadingIsCaughtByTheWriteTimeout)
+struct NeverReading {
+    std::string name;
+    bool network;
+    std::size_t frameLength; // far more than every buffer on the way holds
+    std::string reasonStart; // after "betabriteusb: "; LINE stands for the line as the user named it
+    std::string reasonEnd;
+    friend void PrintTo(const NeverReading& c, std::ostream* out) { *out << c.name; }
+};
+
+class NeverReadingPeer : public LineTest, public testing::WithParamInterface<NeverReading> {};
+
+// A far end that holds the line (or takes the call) and never reads: the frame cannot go out
+// whole, and the write gives up at its timeout, saying how much went.
+TEST_P(NeverReadingPeer, CannotHoldAWrite)
 {
+    std::optional<PseudoTerminal> line;
     int held = -1;
-    TcpPeer server([&](int connection) { held = dup(connection); }); // takes the call, never reads
-    setenv("BETABRITE_SIGN_LINE", server.address().c_str(), 1);
-    const Bytes frame = frames::textOfLength(32 << 20);
+    std::optional<TcpPeer> server;
+    std::string name;
+    if (GetParam().network) {
+        server.emplace([&](int connection) { held = dup(connection); }); // takes the call, never reads
+        name = server->address();
+    } else {
+        line.emplace(ttyPath()); // the far end never reads
+        name = line->path();
+    }
+    setenv("BETABRITE_SIGN_LINE", name.c_str(), 1);
+    const Bytes frame = frames::textOfLength(GetParam().frameLength);
 
     StderrCapture output;
     ASSERT_EQ(library_.open(), 1.0f);
     EXPECT_EQ(library_.write(frame), 0.0f);
     const std::string text = output.text();
-    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + server.address()
-                      + " did not take the data within 300 "
-                        "ms (",
-                  0),
-        0u)
-        << text;
-    EXPECT_NE(text.find(" of 33554432 bytes sent); it stopped reading\n"), std::string::npos) << text;
-    server.join();
-    close(held);
+    std::string start = GetParam().reasonStart;
+    start.replace(start.find("LINE"), 4, name);
+    EXPECT_EQ(text.rfind("betabriteusb: " + start, 0), 0u) << text;
+    EXPECT_NE(text.find(GetParam().reasonEnd), std::string::npos) << text;
+    if (server) {
+        server->join();
+        close(held);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, NeverReadingPeer,
+    testing::Values(NeverReading{"SerialLine", false, 1 << 20,
+                        "the serial line LINE did not take the data within 300 ms (", " of 1048576 bytes sent)\n"},
+        NeverReading{"NetworkServer", true, 32 << 20, "the serial server at LINE did not take the data within 300 ms (",
+            " of 33554432 bytes sent); it stopped reading\n"}),
+    [](const auto& info) { return info.param.name; });
 
 struct Answering {
     std::string name;

@@ -227,6 +227,11 @@ void Sign::comesBackNewAfterReset(int address, const std::string& serial)
     addressAfterReset_ = address;
     serialAfterReset_ = serial;
 }
+void Sign::resetFails()
+{
+    std::lock_guard lock(mutex_);
+    resetFails_ = true;
+}
 void Sign::leavesAfterReset()
 {
     std::lock_guard lock(mutex_);
@@ -409,6 +414,10 @@ void Sign::interfaceRequest(UMockdevIoctlClient* client, unsigned long request)
 void Sign::reset(UMockdevIoctlClient* client)
 {
     ++resets_;
+    if (resetFails_) {
+        resetFails_ = false;
+        return umockdev_ioctl_client_complete(client, -1, EIO);
+    }
     if (faultEndsWithReset_) {
         holdUrbs_ = false;
         busErrors_ = false;

@@ -64,6 +64,7 @@ public:
     // serial number, as if a different sign had been plugged in there). Its old node is dead.
     void comesBackNewAfterReset(int address, const std::string& serial = {});
     void leavesAfterReset(); // the next reset ends the handle and the sign does not come back
+    void resetFails();       // the next reset fails with an I/O error; the sign stays as it was
 
     std::vector<Packet> packets() const;
     std::vector<unsigned char> bytesTo(std::uint8_t endpoint) const;
@@ -119,6 +120,7 @@ private:
     bool busErrors_ = false;
     bool faultEndsWithReset_ = false;
     bool resetEndsHandle_ = false;
+    bool resetFails_ = false;
     int addressAfterReset_ = 0; // 0: the sign leaves the bus with the reset
     std::string serialAfterReset_;
     int resets_ = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "file_content.h"
+#include "file_events.h"
 #include "hex_text.h"
 #include "process.h"
 
@@ -443,31 +444,31 @@ class MarqueonSecondStop : public Marqueon, public testing::WithParamInterface<I
 
 // A call into the library that does not come back (a sign that stopped
 // answering) holds the first stop; a second stop ends the program at once,
-// with the status of the second signal.
+// with the status of the second signal. The second is sent once the first
+// was taken: the library saw the program's handler run during its call, and
+// the call and the program go on. Then at once, and again with the call
+// hanging on a while.
 TEST_P(MarqueonSecondStop, EndsAtOnceDuringAHangingCall)
 {
     placeLibraryBesideProgram();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const fs::path started = root_ / ("started-" + std::to_string(attempt));
+    for (const auto hangingOn : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
+        SCOPED_TRACE("second stop " + std::to_string(hangingOn.count()) + " ms after the first was taken");
+        const fs::path started = root_ / ("started-" + std::to_string(hangingOn.count()));
         ProcessOptions runOptions = options({"Hello"});
         runOptions.environment["TEST_SIGN_WRITE_DELAY_MS"] = "60000";
         runOptions.environment["TEST_SIGN_CALL_STARTED"] = started.string();
         runOptions.timeout = std::chrono::seconds(30);
         Process process(runOptions);
         // Inside the first write, which does not come back.
-        auto writeStarted = [&] {
-            std::ifstream marker(started);
-            std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
-            return text.find("write") != std::string::npos;
+        auto hasLine = [](const std::string& line) {
+            return [line](const std::string& text) { return test_support::countOfLine(text, line) > 0; };
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!writeStarted() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(writeStarted());
+        ASSERT_TRUE(test_support::waitForContent(started, hasLine("write"), std::chrono::seconds(10)));
         process.sendSignal(GetParam().first);
         // The first stop waits for the call, which does not end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * (attempt + 1)));
+        ASSERT_TRUE(test_support::waitForContent(started, hasLine("signal during write"), std::chrono::seconds(10)))
+            << "the first stop was not taken during the call, or ended the program";
+        std::this_thread::sleep_for(hangingOn);
         const auto secondSent = std::chrono::steady_clock::now();
         process.sendSignal(GetParam().second);
         const ProcessResult result = process.wait();

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pthread.h>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <sys/prctl.h>
@@ -194,14 +196,34 @@ bool onlyChildrenOfBefore(const std::set<pid_t>& before)
     return false;
 }
 
-// Busy threads for as long as it lives: the start-up and the stop then race
-// each other on a machine with no core to spare.
+// Two busy threads, each on a CPU of its own, for as long as it lives; a
+// program started through startOnLoadedCpus runs on those two CPUs alone, so
+// its start-up and its stop race each other with no core to spare, while the
+// rest of the machine (the tests running beside this one) is left alone.
 class Load {
 public:
     Load()
     {
-        for (unsigned int i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-            threads_.emplace_back([this] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        CPU_ZERO(&loaded_);
+        std::vector<int> cpus;
+        for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpus.push_back(cpu);
+                CPU_SET(cpu, &loaded_);
+            }
+        }
+        if (cpus.size() == 1) {
+            cpus.push_back(cpus.front());
+        }
+        for (const int cpu : cpus) {
+            threads_.emplace_back([this, cpu] {
+                cpu_set_t own;
+                CPU_ZERO(&own);
+                CPU_SET(cpu, &own);
+                pthread_setaffinity_np(pthread_self(), sizeof own, &own);
                 unsigned long spins = 0;
                 while (!done_.load(std::memory_order_relaxed)) {
                     ++spins;
@@ -220,7 +242,20 @@ public:
     Load(const Load&) = delete;
     Load& operator=(const Load&) = delete;
 
+    // Calls `start` with this thread on the loaded CPUs, so that the
+    // process it starts inherits them, then puts this thread back.
+    void startOnLoadedCpus(const std::function<void()>& start) const
+    {
+        cpu_set_t before;
+        CPU_ZERO(&before);
+        pthread_getaffinity_np(pthread_self(), sizeof before, &before);
+        pthread_setaffinity_np(pthread_self(), sizeof loaded_, &loaded_);
+        start();
+        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+    }
+
 private:
+    cpu_set_t loaded_{};
     std::atomic<bool> done_{false};
     std::atomic<unsigned long> sink_{0};
     std::vector<std::thread> threads_;
@@ -230,7 +265,7 @@ private:
 // program at once: the signal is sent after a delay that walks through the
 // first tens of milliseconds, then once the report window is up and once the
 // box is, to the program alone (kill) or to its process group (as Ctrl+C
-// at a terminal), with and without load. Before the program's handler is in
+// at a terminal), with and without load on the program's CPUs. Before the program's handler is in
 // place the signal's default action ends it, which is also at once. Nothing
 // it started may outlive it: this process adopts orphans and looks.
 TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
@@ -240,13 +275,20 @@ TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
     const std::set<pid_t> before = childrenOfThisProcess();
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     int round = 0;
+    std::optional<Load> load;
     auto stopOnce = [&](const std::function<void(Process&)>& waitBeforeStop) {
         const int signalNumber = signals[round % 3];
         const bool toGroup = round % 2 == 1;
         ++round;
         ProcessOptions runOptions = options(display);
         runOptions.timeout = 15s;
-        Process marqueon(runOptions);
+        std::optional<Process> started;
+        if (load) {
+            load->startOnLoadedCpus([&] { started.emplace(runOptions); });
+        } else {
+            started.emplace(runOptions);
+        }
+        Process& marqueon = *started;
         waitBeforeStop(marqueon);
         if (toGroup) {
             ASSERT_EQ(kill(-marqueon.pid(), signalNumber), 0);
@@ -265,7 +307,6 @@ TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
     };
     for (const bool loaded : {false, true}) {
         SCOPED_TRACE(loaded ? "under load" : "idle machine");
-        std::optional<Load> load;
         if (loaded) {
             load.emplace();
         }
@@ -276,6 +317,7 @@ TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
         stopOnce([&display](Process&) { display.waitForReportWindow(); });
         stopOnce([&display](Process&) { waitForBox(display); });
     }
+    load.reset();
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

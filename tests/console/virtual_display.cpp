@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_events.h"
+
 namespace window_test {
 
 namespace {
@@ -91,15 +93,32 @@ VirtualDisplay::VirtualDisplay(bool withWindowManager)
     name_ = ':';
     name_.append(number, 0, number.find('\n'));
     if (withWindowManager) {
-        windowManagerPid_ = spawn({"openbox", "--sm-disable"}, -1, name_);
-        // Wait until it has taken over the screen.
-        for (int tries = 0; tries < 100; ++tries) {
-            const auto result = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-            if (result.out.find("window id") != std::string::npos) {
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
+        startWindowManager();
+    }
+}
+
+// Openbox takes the screen over (and says so on the root window) before it
+// has read its configuration and theme, and a window mapped meanwhile may
+// wait unmanaged, unmapped, until some later event wakes it: under load that
+// time is long enough to lose the report window. So the test waits for the
+// end of its start-up, which it reports by running the --startup command.
+void VirtualDisplay::startWindowManager()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "window-manager-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    const std::filesystem::path started = std::filesystem::path(folder) / "started";
+    if (started.string().find('\'') != std::string::npos) {
+        throw std::runtime_error("a quote in the temporary folder's path: " + folder);
+    }
+    windowManagerPid_ = spawn({"openbox", "--sm-disable", "--startup", "touch '" + started.string() + "'"}, -1, name_);
+    const bool ready = test_support::waitForFile(started, 30s);
+    std::filesystem::remove_all(folder);
+    if (!ready) {
+        stop(windowManagerPid_);
+        stop(serverPid_);
+        throw std::runtime_error("openbox did not finish starting");
     }
 }
 

@@ -43,6 +43,8 @@ public:
     std::vector<console::Rgb> screenshot(unsigned long window, Size size) const;
 
 private:
+    void startWindowManager();
+
     int serverPid_ = -1;
     int windowManagerPid_ = -1;
     std::string name_;

@@ -1,13 +1,16 @@
 // Runs the report window with a stand-in main sequence, for tests that look
 // at the window itself: it prints the lines given on the command line (with
-// \xHH escapes), then holds like a slow library call would, checking for a
-// stop every so often, and ends with the given status.
+// \xHH escapes), then holds like a slow library call would, and ends with the
+// given status (or the stop's, when one came meanwhile).
 //
-//   window_console_driver [--hold-ms N] [--hold-started FILE] [--status N] LINE...
+//   window_console_driver [--hold-ms N] [--release FIFO] [--hold-started FILE] [--status N] LINE...
 //
 // With --hold-started it creates FILE when the hold begins, so a test can stop
-// the run inside its action rather than guess when it got there.
+// the run inside its action rather than guess when it got there. With
+// --release the hold ends as soon as a byte can be read from FIFO (a test
+// that is done with the window lets the run go on), N milliseconds at most.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "console/window_console.h"
 #include "platform/stop_signals.h"
@@ -38,6 +45,37 @@ ByteString unescape(const char* text)
     return bytes;
 }
 
+// The action: `milliseconds` long, or shorter when a byte comes through
+// `release` (a signal meanwhile does not end it).
+void hold(long milliseconds, const std::string& release)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const int fifo = release.empty() ? -1 : open(release.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    for (;;) {
+        const auto left
+            = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        pollfd readable{fifo, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready != 0) {
+            // A byte, or the test gone: either way the action ends.
+            char byte = 0;
+            [[maybe_unused]] const auto taken = read(fifo, &byte, 1);
+            break;
+        }
+    }
+    close(fifo);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,12 +83,15 @@ int main(int argc, char** argv)
     long holdMs = 0;
     int status = 0;
     std::string holdStarted;
+    std::string release;
     std::vector<ByteString> lines;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hold-ms") == 0 && i + 1 < argc) {
             holdMs = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--hold-started") == 0 && i + 1 < argc) {
             holdStarted = argv[++i];
+        } else if (std::strcmp(argv[i], "--release") == 0 && i + 1 < argc) {
+            release = argv[++i];
         } else if (std::strcmp(argv[i], "--status") == 0 && i + 1 < argc) {
             status = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else {
@@ -76,7 +117,7 @@ int main(int argc, char** argv)
                 std::fclose(marker);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        hold(holdMs, release);
         std::printf("action finished\n");
         if (console.stopRequested()) {
             console.endRun(0);

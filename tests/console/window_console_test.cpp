@@ -1,6 +1,7 @@
 // The report window itself, shown on a private X server: its size, caption
 // and pixels, full screen, the bell's tone and the exit statuses. A stand-in
-// program (window_console_driver) prints the lines and holds the run.
+// program (window_console_driver) prints the lines and holds the run until
+// the test is done with the window.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <thread>
 
+#include "file_events.h"
 #include "process.h"
+#include "release_fifo.h"
 #include "screen_picture.h"
 #include "virtual_display.h"
 
@@ -19,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::Process;
 using test_support::ProcessOptions;
+using test_support::ReleaseFifo;
 using window_test::VirtualDisplay;
 
 namespace {
@@ -35,13 +39,22 @@ ProcessOptions driverRun(const VirtualDisplay& display, std::vector<std::string>
     return options;
 }
 
+// Holds the run until the test lets it go on (at most 20 s).
+std::vector<std::string> heldUntil(const ReleaseFifo& release, std::vector<std::string> lines)
+{
+    std::vector<std::string> arguments{"--hold-ms", "20000", "--release", release.path().string()};
+    arguments.insert(arguments.end(), lines.begin(), lines.end());
+    return arguments;
+}
+
 const std::string displayColorLine = "Display Color = \\x1cZ40FFFF";
 const std::string memoryFrameLine = "\\x00\\x00\\x00\\x00\\x00\\x01Z00\\x02E$AAU07D0FFFF\\x04";
 
 TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont)
 {
     VirtualDisplay display;
-    Process driver(driverRun(display, {"--hold-ms", "8000", "first line", displayColorLine, memoryFrameLine}));
+    const ReleaseFifo release;
+    Process driver(driverRun(display, heldUntil(release, {"first line", displayColorLine, memoryFrameLine})));
 
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u) << "no visible window captioned exactly \"Untitled\"";
@@ -76,7 +89,9 @@ TEST(ReportWindow, Is640x400CaptionedUntitledAndShowsTheTextScreenThroughTheFont
                                             << window_test::cellsOf(shot)[2];
     EXPECT_TRUE(window_test::onlyGreyAndBlack(shot));
 
+    // Stopped inside its action, which the test then lets end.
     driver.sendSignal(SIGTERM);
+    release.release();
     const auto result = driver.wait();
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
 }
@@ -94,7 +109,8 @@ TEST(ReportWindow, BlocksLandInTheirCellsPixelForPixel)
     }
     wrapped += "\\xdc";
     VirtualDisplay display;
-    Process driver(driverRun(display, {"--hold-ms", "8000", "\\xdb\\x1c\\xdc\\xdf", "\t\\xdd\\xde", wrapped}));
+    const ReleaseFifo release;
+    Process driver(driverRun(display, heldUntil(release, {"\\xdb\\x1c\\xdc\\xdf", "\t\\xdd\\xde", wrapped})));
 
     constexpr console::Rgb grey{0xAA, 0xAA, 0xAA};
     std::vector<console::Rgb> expected(640 * 400, console::Rgb{0, 0, 0});
@@ -137,13 +153,15 @@ TEST(ReportWindow, BlocksLandInTheirCellsPixelForPixel)
                              << window_test::cellsOf(shot)[2] << "\n"
                              << window_test::cellsOf(shot)[3];
     driver.sendSignal(SIGTERM);
+    release.release();
     EXPECT_EQ(driver.wait().exitStatus, 128 + SIGTERM);
 }
 
 TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
 {
     VirtualDisplay display(/*withWindowManager=*/true);
-    Process driver(driverRun(display, {"--hold-ms", "8000", "full screen"}));
+    const ReleaseFifo release;
+    Process driver(driverRun(display, heldUntil(release, {"full screen"})));
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     display.focus(window);
@@ -168,6 +186,7 @@ TEST(ReportWindow, AltEnterSwitchesToFullScreenAndBack)
         EXPECT_EQ(size.height, expected.height);
     }
     driver.sendSignal(SIGINT);
+    release.release();
     EXPECT_EQ(driver.wait().exitStatus, 128 + SIGINT);
 }
 
@@ -193,13 +212,7 @@ TEST_P(ReportWindowEnd, EndsTheProcessWithTheRunsStatusAfterTheActionInProgress)
     ASSERT_NE(display.waitForReportWindow(), 0u);
     if (endCase.signalNumber != 0) {
         // The window is up before the run starts: stop it once it is inside its action.
-        bool holding = false;
-        for (auto deadline = std::chrono::steady_clock::now() + 10s;
-             !holding && std::chrono::steady_clock::now() < deadline;) {
-            holding = fs::exists(holdStarted);
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_TRUE(holding) << "the run never reached its action";
+        ASSERT_TRUE(test_support::waitForFile(holdStarted, 10s)) << "the run never reached its action";
         driver.sendSignal(endCase.signalNumber);
     }
     const auto result = driver.wait();

@@ -1,9 +1,11 @@
 // The real program with its report in a window on a private X server, the
-// stand-in sign library holding it inside a slow write while real key
-// presses, a close request or a signal arrive.
+// stand-in sign library holding it inside a slow write (or a write held until
+// the test lets it go on) while real key presses, a close request, a signal
+// or the loss of the display arrive.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "file_content.h"
+#include "file_events.h"
 #include "process.h"
+#include "release_fifo.h"
 #include "screen_picture.h"
 #include "virtual_display.h"
 
@@ -20,18 +25,36 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::Process;
 using test_support::ProcessOptions;
+using test_support::ReleaseFifo;
 using window_test::VirtualDisplay;
 
 namespace {
 
-std::vector<std::string> linesOf(const fs::path& file)
+// The first word of each line: the calls of the test library's logs.
+std::vector<std::string> wordsOf(const std::string& text)
 {
-    std::ifstream stream(file);
-    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::vector<std::string> words;
     for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line.substr(0, line.find(' ')));
+        words.push_back(line.substr(0, line.find(' ')));
     }
-    return lines;
+    return words;
+}
+
+std::vector<std::string> linesOf(const fs::path& file) { return wordsOf(test_support::contentOf(file)); }
+
+// Waits until `count` calls of the given kind are in the log (started.log:
+// begun; calls.log: returned).
+bool waitForCalls(const fs::path& log, const std::string& call, std::size_t count,
+    std::chrono::milliseconds timeout = std::chrono::seconds(15))
+{
+    return test_support::waitForContent(
+        log,
+        [&](const std::string& text) {
+            const auto words = wordsOf(text);
+            return static_cast<std::size_t>(std::count(words.begin(), words.end(), call)) >= count;
+        },
+        timeout);
 }
 
 using Calls = std::vector<std::string>;
@@ -68,17 +91,7 @@ protected:
     }
 
     // Waits until the program is inside the library's first write.
-    bool waitForFirstWrite() const
-    {
-        for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-            const auto started = linesOf(folder_ / "started.log");
-            if (std::find(started.begin(), started.end(), "write") != started.end()) {
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
+    bool waitForFirstWrite() const { return waitForCalls(folder_ / "started.log", "write", 1); }
 
     Calls calls() const { return linesOf(folder_ / "calls.log"); }
 
@@ -157,19 +170,30 @@ void PrintTo(const PauseCase& pauseCase, std::ostream* out) { *out << pauseCase.
 
 class WindowRunPause : public WindowRun, public testing::WithParamInterface<PauseCase> {};
 
+// The key is pressed while the first write is held by the test, which lets
+// the write end once the window has taken the key (it answers a ping sent
+// after it); the run must then stay at its next check.
 TEST_P(WindowRunPause, HoldsTheRunAtItsNextCheckUntilAnotherKey)
 {
     const PauseCase& pause = GetParam();
     VirtualDisplay display;
-    Process run(marqueon(&display, 1500));
+    const ReleaseFifo release;
+    ProcessOptions options = marqueon(&display, 0);
+    options.environment["TEST_SIGN_CALL_RELEASE"] = release.path().string();
+    release.release(); // the open
+    Process run(options);
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(waitForFirstWrite());
     display.focus(window);
     display.pressKeys(pause.pauseKeys);
+    ASSERT_EQ(display.run({PING_WINDOW, std::to_string(window)}).exitStatus, 0) << "the window did not answer";
 
-    // Unpaused, the second write would have started well within this time.
-    std::this_thread::sleep_for(2500ms);
+    // The first write ends, and every later call would go through at once.
+    release.release(3);
+    ASSERT_TRUE(waitForCalls(folder_ / "calls.log", "write", 1));
+    // Unpaused, the second write would start within milliseconds.
+    EXPECT_FALSE(waitForCalls(folder_ / "started.log", "write", 2, 1s)) << "held after the first write";
     EXPECT_EQ(calls(), stoppedAfterFirstWrite) << "held after the first write";
     EXPECT_EQ(display.windowSize(window).width, 640) << "still shown while held";
 
@@ -188,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowRunPause,
 TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
 {
     VirtualDisplay display;
-    Process run(marqueon(&display, 4000));
+    const ReleaseFifo release;
+    ProcessOptions options = marqueon(&display, 0);
+    options.environment["TEST_SIGN_CALL_RELEASE"] = release.path().string();
+    release.release(); // the open
+    Process run(options);
     const unsigned long window = display.waitForReportWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(waitForFirstWrite());
@@ -202,7 +230,7 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
         + std::string(56, ' ');
     const std::string displayColor = "Display Color =  Z40FFFF" + std::string(56, ' ');
     // The lines printed before the write show once the window has drawn them;
-    // the write holds the run for seconds, so nothing later comes meanwhile.
+    // the write is held until the test is done, so nothing later comes meanwhile.
     std::vector<console::Rgb> shot;
     std::vector<std::string> rows;
     auto shows = [&](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
@@ -220,56 +248,68 @@ TEST_F(WindowRun, ShowsTheReportLinesAsGlyphsOnTheTextScreen)
     EXPECT_TRUE(shows(displayColor));
     EXPECT_EQ(rows[24], std::string(80, ' '));
     run.sendSignal(SIGTERM);
+    release.release();
     run.wait();
 }
 
-// Waits until `count` calls of the given kind have started.
-bool waitForCalls(const fs::path& startedLog, const std::string& call, std::size_t count)
-{
-    for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
-        const auto started = linesOf(startedLog);
-        if (static_cast<std::size_t>(std::count(started.begin(), started.end(), call)) >= count) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
+// The calls of a whole run, in their order.
+const Calls callOrder{"open", "write", "write", "close"};
 
 struct LossPoint {
     const char* name;
-    const char* call; // killed once this many calls of this kind have started...
-    std::size_t count;
-    std::chrono::milliseconds after; // ...and this much later
-    bool lastLinesOnTerminal;        // lost before the last report lines were printed
+    const char* call;                    // the display is lost while the program is inside the
+    std::size_t count;                   // count-th call of this kind, held there by the test,
+    std::chrono::milliseconds goesOnFor; // which then lets it go on for this long
+    bool lastLinesOnTerminal;            // lost before the last report lines were printed
 };
 
 void PrintTo(const LossPoint& point, std::ostream* out) { *out << point.name; }
+
+// How many calls of the run come before the given one.
+std::size_t callsBefore(const LossPoint& point)
+{
+    std::size_t seen = 0;
+    for (std::size_t index = 0; index < callOrder.size(); ++index) {
+        if (callOrder[index] == point.call && ++seen == point.count) {
+            return index;
+        }
+    }
+    return callOrder.size();
+}
 
 class WindowRunDisplayLoss : public WindowRun, public testing::WithParamInterface<LossPoint> {};
 
 // The X server dies (killed, a remote session dropped) at some point of a
 // slow run. That is no stop: the call in progress finishes, every later step
 // runs, the report goes on on standard output, and the run ends with its own
-// status, not Xlib's 1.
+// status, not Xlib's 1. The test library holds the chosen call until the
+// display is gone, then lets it end, at once or a while later.
 TEST_P(WindowRunDisplayLoss, RunCompletesWithItsOwnStatus)
 {
     const LossPoint& point = GetParam();
+    const std::size_t before = callsBefore(point);
+    ASSERT_LT(before, callOrder.size());
     for (const bool longMessage : {false, true}) {
         SCOPED_TRACE(longMessage ? "long message" : "short message");
         fs::remove(folder_ / "calls.log");
         fs::remove(folder_ / "started.log");
         VirtualDisplay display;
-        ProcessOptions options = marqueon(&display, 400);
-        options.environment["TEST_SIGN_OPEN_DELAY_MS"] = "400";
+        const ReleaseFifo release;
+        ProcessOptions options = marqueon(&display, 0);
+        options.environment["TEST_SIGN_CALL_RELEASE"] = release.path().string();
         if (longMessage) {
             options.arguments.back() = std::string(1800, 'L');
         }
+        release.release(static_cast<int>(before));
         Process run(options);
         ASSERT_NE(display.waitForReportWindow(), 0u);
         ASSERT_TRUE(waitForCalls(folder_ / "started.log", point.call, point.count));
-        std::this_thread::sleep_for(point.after);
         display.killServer();
+        // Where the loss fell: inside the call, which had not returned.
+        const Calls returned(callOrder.begin(), callOrder.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(calls(), returned) << "the display was not lost inside the call";
+        std::this_thread::sleep_for(point.goesOnFor);
+        release.release(static_cast<int>(callOrder.size() - before));
 
         const auto result = run.wait();
         EXPECT_FALSE(result.timedOut);
@@ -281,16 +321,16 @@ TEST_P(WindowRunDisplayLoss, RunCompletesWithItsOwnStatus)
         }
         // Standard output, a pipe, had the report from the start: the loss
         // of the window adds no second copy of any line.
-        ProcessOptions headless = options;
-        headless.environment["DISPLAY"] = std::nullopt;
+        ProcessOptions headless = marqueon(nullptr, 0);
+        headless.arguments = options.arguments;
         EXPECT_EQ(result.out, test_support::runProcess(headless).out);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, WindowRunDisplayLoss,
-    testing::Values(LossPoint{"DuringOpen", "open", 1, 100ms, true},
-        LossPoint{"DuringFirstWrite", "write", 1, 50ms, true}, LossPoint{"LateInFirstWrite", "write", 1, 350ms, true},
-        LossPoint{"DuringSecondWrite", "write", 2, 150ms, true}, LossPoint{"AtClose", "close", 1, 0ms, false}),
+    testing::Values(LossPoint{"DuringOpen", "open", 1, 300ms, true},
+        LossPoint{"DuringFirstWrite", "write", 1, 300ms, true}, LossPoint{"LateInFirstWrite", "write", 1, 0ms, true},
+        LossPoint{"DuringSecondWrite", "write", 2, 300ms, true}, LossPoint{"AtClose", "close", 1, 0ms, false}),
     [](const auto& info) { return info.param.name; });
 
 // A line of many bells: each pauses the printing, but the window keeps

@@ -12,6 +12,7 @@ struct ProcessResult {
     int exitStatus = -1; // when it exited
     int termSignal = 0;  // when a signal killed it
     bool timedOut = false;
+    long peakResidentKb = 0; // the most memory it held at once (getrusage's ru_maxrss)
     std::string out;
     std::string err;
 };

@@ -103,6 +103,10 @@ protected:
     // marqueon.exe Hello with our library and these settings, none inherited.
     ProcessResult runHello(const std::map<std::string, std::string>& settings) const
     {
+        return test_support::runProcess(helloRun(settings));
+    }
+    test_support::ProcessOptions helloRun(const std::map<std::string, std::string>& settings) const
+    {
         auto options = wine_test::wineRun(root_ / "win" / "marqueon.exe", {"Hello"});
         for (const char* name :
             {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS", "BETABRITE_SIGN_VERIFY",
@@ -112,7 +116,7 @@ protected:
         for (const auto& [name, value] : settings) {
             options.environment[name] = value;
         }
-        return test_support::runProcess(options);
+        return options;
     }
 
     fs::path root_;
@@ -136,6 +140,21 @@ TEST_F(WindowsSignLibrary, TcpCarriesBothFramesPacedPastTheBusySign)
     EXPECT_NE(emulatorLog().find("memory configured: file A text 2000 bytes"), std::string::npos) << emulatorLog();
     EXPECT_EQ(occurrences(emulatorLog(), "lost"), 0U) << emulatorLog();
     EXPECT_NE(contentOf(root_ / "state.json").find("\"text\": \"Hello\""), std::string::npos);
+}
+
+// A host given by name is looked up (on a thread of the lookup's own, which holds the DLL until it
+// ends) and then reached as by its address.
+TEST_F(WindowsSignLibrary, TcpToAHostGivenByName)
+{
+    startEmulator();
+    std::string byName = tcpLine_;
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    const ProcessResult result = runHello(
+        {{"BETABRITE_SIGN_LINE", byName}, {"BETABRITE_SIGN_SETTLE_MS", "0"}, {"BETABRITE_SIGN_GAP_MS", "0"}});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    ASSERT_TRUE(waitForLog("5 bytes: Hello", 1)) << emulatorLog();
 }
 
 // The same sign with the settle time turned off: the text comes while the
@@ -221,6 +240,50 @@ TEST_F(WindowsSignLibrary, Rfc2217SetsTheLineAndCarriesBothFrames)
               "AA\x1B a\x1CZ40FFFFHello\x04");
 }
 
+// A serial server that talks for ever (IAC WILL ECHO, IAC DO TTYPE, again and again) and never
+// confirms the line: the open still ends by the timeout, and says why.
+TEST_F(WindowsSignLibrary, Rfc2217ServerThatTalksForeverCannotHoldTheOpen)
+{
+    TcpPeer server([](int connection) { serveNeverConfirming(connection, NeverConfirms::talksForever); });
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult result = runHello({{"BETABRITE_SIGN_LINE", address}, {"BETABRITE_SIGN_TIMEOUT_MS", "1000"}});
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE(result.timedOut) << "still in the open after 90 s";
+    // A program start under Wine takes seconds on a loaded machine. (A set-up that checked its
+    // deadline only when it heard nothing ended, by chance, after 40 s or more.)
+    EXPECT_LT(took, std::chrono::seconds(9));
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string reason = "betabriteusb: the serial server at " + address
+        + " did not confirm the line settings 9600,7E1 within 1000 ms (does it speak RFC 2217? else use socket://)\n";
+    EXPECT_EQ(result.err.substr(0, reason.size()), reason) << result.err;
+}
+
+// A name server that never answers: the test's own, in a network namespace of its own (see
+// sign-usb-library/tests/name_server_namespace.cpp), where the program runs; Wine's resolver is
+// the system's. The lookup ends with the open's timeout (the system's own gives up after 10 s).
+TEST_F(WindowsSignLibrary, ANameServerThatNeverAnswersCannotHoldTheOpen)
+{
+    auto options
+        = helloRun({{"BETABRITE_SIGN_LINE", "socket://sign.example.net:10001"}, {"BETABRITE_SIGN_TIMEOUT_MS", "1000"}});
+    options.arguments.insert(options.arguments.begin(), {NAME_SERVER_NAMESPACE, root_.string(), "--"});
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult result = test_support::runProcess(options);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (result.exitStatus == 77) {
+        GTEST_SKIP() << "no namespaces for a name server of the test's own here: " << result.err;
+    }
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string reason = "betabriteusb: cannot find the host 'sign.example.net' of "
+                               "socket://sign.example.net:10001: the name lookup did not finish within 1000 ms (is "
+                               "a name server reachable? an IP address needs none)\n";
+    EXPECT_EQ(result.err.substr(0, reason.size()), reason) << result.err;
+    // A program start under Wine takes seconds on a loaded machine; the reason line is the sharper check.
+    EXPECT_LT(took, std::chrono::seconds(9));
+}
+
 struct FailedLine {
     const char* name;
     std::map<std::string, std::string> settings; // "{port}" stands for the silent server's port
@@ -267,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsSignLibraryFails,
         FailedLine{"UsbIsTheMakersDll", {},
             "this betabriteusb.dll reaches USB signs on Linux only; on Windows the sign maker's betabriteusb.dll "
             "serves the USB model: put it beside marqueon.exe in place of this one. For a sign on a serial line or "
-            "the network set BETABRITE_SIGN_LINE (COM3, \\\\.\\COM12 or socket://HOST:PORT)"}),
+            "the network set BETABRITE_SIGN_LINE (COM3, \\\\.\\COM12, socket://HOST:PORT or rfc2217://HOST:PORT)"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

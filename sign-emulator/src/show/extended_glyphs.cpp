@@ -36,7 +36,7 @@ constexpr std::array<Glyph, lastExtended - firstExtended + 1> glyphs{{
     markedGlyph(circumflex, smallA),                                           // 0x83 â
     markedGlyph(diaeresis, smallA),                                            // 0x84 ä
     markedGlyph(grave, smallA),                                                // 0x85 à
-    glyphArt({"..#..", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}), // 0x86 å
+    glyphArt({".###.", ".#.#.", ".###.", "....#", ".####", "#...#", ".####"}), // 0x86 å: a ring closed by the a
     glyphArt({".....", ".###.", "#....", "#...#", ".###.", "..#..", ".##.."}), // 0x87 ç
     markedGlyph(circumflex, smallE),                                           // 0x88 ê
     markedGlyph(diaeresis, smallE),                                            // 0x89 ë

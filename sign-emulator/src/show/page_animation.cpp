@@ -46,7 +46,7 @@ long modeDurationMs(const Page& page, const std::string& mode, const LineSize& s
     if (mode == "n5")
         return slideMs(page, size) + hold;
     if (isGraphic(mode))
-        return graphicMs + (size.cells == 0 ? 0 : hold);
+        return graphicMs + hold; // a page that shows nothing still pauses after the picture
     const Transition t = transitionOf(drawnMode(mode));
     return t.steps * scaled(t.stepMs, page) + hold;
 }

@@ -200,9 +200,9 @@ void FrameDecoder::endFrame()
 
 void FrameDecoder::checkAddress()
 {
-    // 'Z', '?', '!' and 'z' address all signs; '^' is this sign's family.
-    const bool typeOk
-        = typeCode_ == 'Z' || typeCode_ == '?' || typeCode_ == '!' || typeCode_ == 'z' || typeCode_ == ownTypeCode;
+    // 'Z', '?', '!' and 'z' address all signs, '1' the one-line signs (this is one); '^' is this sign's family.
+    const bool typeOk = typeCode_ == 'Z' || typeCode_ == '?' || typeCode_ == '!' || typeCode_ == 'z' || typeCode_ == '1'
+        || typeCode_ == ownTypeCode;
     // Two hex digits, 00 for every sign; '?' stands for any one digit.
     const std::string own = hexText(ownAddress_, 2);
     bool broadcast = true;

@@ -9,8 +9,8 @@
 
 namespace betabrite {
 
-// Connects, sets the server's line to BETABRITE_SIGN_LINE_SETTINGS and waits for it to confirm
-// them, all within the settings' timeout; tells why and returns null when it cannot.
+// Finds the host, connects, sets the server's line to BETABRITE_SIGN_LINE_SETTINGS and waits for it
+// to confirm them, all within one timeout (the settings'); tells why and returns null when it cannot.
 std::unique_ptr<Link> connectRfc2217(const Settings& settings);
 
 } // namespace betabrite

@@ -131,15 +131,17 @@ std::size_t UnixSocketLink::write(const unsigned char* bytes, std::size_t length
     while (sent < length) {
         // MSG_NOSIGNAL: a vanished emulator must not kill the program with SIGPIPE.
         ssize_t n = send(fd_, bytes + sent, length - sent, MSG_NOSIGNAL);
-        if (n > 0) {
+        if (n > 0)
             sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+            if (sent == length)
+                break;
+            // Checked on every pass: an emulator that takes a little at a time must not stretch the wait.
+            const int left = millisecondsLeft(deadline);
             pollfd room{fd_, POLLOUT, 0};
-            int ready = poll(&room, 1, millisecondsLeft(deadline));
+            int ready = left == 0 ? 0 : poll(&room, 1, left);
             if (ready < 0 && errno != EINTR) {
                 tellReason("cannot wait for the emulated sign at " + path_ + ": " + errnoText(errno));
                 break;

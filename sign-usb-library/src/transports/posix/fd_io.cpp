@@ -21,17 +21,24 @@ WriteOutcome writeBefore(
         // MSG_NOSIGNAL: a vanished peer must not kill the program with SIGPIPE.
         const ssize_t n = isSocket ? send(fd, bytes + outcome.sent, length - outcome.sent, MSG_NOSIGNAL)
                                    : ::write(fd, bytes + outcome.sent, length - outcome.sent);
-        if (n > 0) {
+        if (n > 0)
             outcome.sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             outcome.kind = WriteOutcome::Kind::failed;
             outcome.error = errno;
             return outcome;
         }
+        if (outcome.sent == length)
+            break;
+        // Checked on every pass: a peer that takes a little at a time must not stretch the wait.
+        if (Link::Clock::now() >= deadline) {
+            outcome.kind = WriteOutcome::Kind::timedOut;
+            return outcome;
+        }
+        if (n > 0)
+            continue;
         pollfd room{fd, POLLOUT, 0};
         const int ready = poll(&room, 1, millisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR)
@@ -68,6 +75,8 @@ ReadOutcome readBefore(int fd, std::string& into, Link::Clock::time_point deadli
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return {ReadOutcome::Kind::failed, errno};
+        if (Link::Clock::now() >= deadline)
+            return {ReadOutcome::Kind::nothing, 0};
         pollfd waiting{fd, POLLIN, 0};
         const int ready = poll(&waiting, 1, millisecondsLeft(deadline));
         if (ready < 0 && errno != EINTR)

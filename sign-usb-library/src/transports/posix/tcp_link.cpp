@@ -2,12 +2,12 @@
 
 #include "common/reason.h"
 #include "transports/posix/fd_io.h"
+#include "transports/posix/host_lookup.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -54,12 +54,13 @@ int connectBefore(int fd, const addrinfo& address, Link::Clock::time_point deadl
     }
 }
 
-class TcpLink final : public Link {
+class TcpLink final : public TcpConnection {
 public:
     TcpLink(int fd, std::string name, unsigned timeoutMs) : fd_(fd), name_(std::move(name)), timeoutMs_(timeoutMs) {}
     ~TcpLink() override { close(fd_); }
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override;
+    bool sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline) override;
     bool answersReads() const override { return true; }
     Heard readSome(std::string& into, Clock::time_point deadline) override;
     void discardInput() override { dropWaitingInput(fd_); }
@@ -75,11 +76,16 @@ private:
 std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    return sendBefore(bytes, length, deadline) && acknowledged(deadline, length) ? length : 0;
+}
+
+bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline)
+{
     const WriteOutcome outcome = writeBefore(fd_, true, bytes, length, deadline);
     const std::string sent = inParentheses(bytesSent(outcome.sent, length));
     switch (outcome.kind) {
     case WriteOutcome::Kind::done:
-        return acknowledged(deadline, length) ? length : 0;
+        return true;
     case WriteOutcome::Kind::timedOut:
         tellReason("the serial server at " + name_ + " did not take the data within " + std::to_string(timeoutMs_)
             + " ms " + sent + "; it stopped reading");
@@ -94,7 +100,7 @@ std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
             tellReason("cannot send to the serial server at " + name_ + " " + sent + ": " + errnoText(outcome.error));
         break;
     }
-    return 0;
+    return false;
 }
 
 // Sent is not received: waits, within the write's deadline, until the server's side has acknowledged every byte.
@@ -157,23 +163,15 @@ std::string connectFailure(const std::string& name, const LineAddress& line, int
 
 } // namespace
 
-std::unique_ptr<Link> connectTcp(const Settings& settings)
+std::unique_ptr<TcpConnection> connectTcpBefore(const Settings& settings, Link::Clock::time_point deadline)
 {
     const LineAddress& line = *settings.line;
     const std::string name = line.text;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(line.host.c_str(), std::to_string(line.port).c_str(), &hints, &found);
-    if (lookup != 0) {
-        tellReason("cannot find the host '" + escapeBytes(line.host) + "' of " + name + ": "
-            + (lookup == EAI_SYSTEM ? errnoText(errno) : gai_strerror(lookup)));
+    const FoundAddresses found = findHost(line, deadline, settings.timeoutMs);
+    if (!found)
         return nullptr;
-    }
-    const auto deadline = Link::Clock::now() + std::chrono::milliseconds(settings.timeoutMs);
     int error = ECONNREFUSED;
-    for (const addrinfo* each = found; each != nullptr; each = each->ai_next) {
+    for (const addrinfo* each = found.get(); each != nullptr; each = each->ai_next) {
         const int fd = socket(each->ai_family, each->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, each->ai_protocol);
         if (fd < 0) {
             error = errno;
@@ -181,7 +179,6 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
         }
         error = connectBefore(fd, *each, deadline);
         if (error == 0) {
-            freeaddrinfo(found);
             keepAlive(fd);
             return std::make_unique<TcpLink>(fd, name, settings.timeoutMs);
         }
@@ -189,7 +186,6 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
         if (error == ETIMEDOUT)
             break;
     }
-    freeaddrinfo(found);
     tellReason(connectFailure(name, line, error, settings.timeoutMs));
     return nullptr;
 }

@@ -131,6 +131,9 @@ std::size_t ComPortLink::write(const unsigned char* bytes, std::size_t length)
     // One WriteFile waits at most the write timeout; a frame larger than a DWORD goes in pieces.
     while (sent < length && Clock::now() < deadline) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(length - sent, 1U << 30));
+        // A later piece may wait only what is left of the write's time (0 would mean for ever: at least 1 ms).
+        if (sent > 0 && !applyTimeouts(port_, 0, std::max<DWORD>(millisecondsLeft(deadline), 1)))
+            return 0;
         DWORD written = 0;
         if (!WriteFile(port_, bytes + sent, piece, &written, nullptr)) {
             const DWORD error = GetLastError();

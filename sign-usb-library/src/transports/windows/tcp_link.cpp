@@ -2,6 +2,7 @@
 #include "transports/tcp_link.h"
 
 #include "common/reason.h"
+#include "transports/windows/host_lookup.h"
 #include "transports/windows/system_error.h"
 
 #include <winsock2.h>
@@ -79,7 +80,7 @@ bool winsockStarted()
     return started;
 }
 
-class TcpLink final : public Link {
+class TcpLink final : public TcpConnection {
 public:
     TcpLink(SOCKET socket, std::string name, unsigned timeoutMs)
         : socket_(socket), name_(std::move(name)), timeoutMs_(timeoutMs)
@@ -87,7 +88,11 @@ public:
     }
     ~TcpLink() override { closesocket(socket_); }
 
-    std::size_t write(const unsigned char* bytes, std::size_t length) override;
+    std::size_t write(const unsigned char* bytes, std::size_t length) override
+    {
+        return sendBefore(bytes, length, Clock::now() + std::chrono::milliseconds(timeoutMs_)) ? length : 0;
+    }
+    bool sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline) override;
     bool answersReads() const override { return true; }
     Heard readSome(std::string& into, Clock::time_point deadline) override;
     void discardInput() override;
@@ -98,28 +103,29 @@ private:
     unsigned timeoutMs_;
 };
 
-std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
+bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     std::size_t sent = 0;
     while (sent < length) {
         const int piece = static_cast<int>(std::min<std::size_t>(length - sent, 1U << 30));
         const int n = send(socket_, reinterpret_cast<const char*>(bytes + sent), piece, 0);
-        if (n > 0) {
+        int error = n > 0 ? 0 : WSAGetLastError();
+        if (n > 0)
             sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        const int error = WSAGetLastError();
         const std::string count = inParentheses(bytesSent(sent, length));
-        if (n < 0 && error == WSAEWOULDBLOCK) {
-            const int ready = waitFor(socket_, true, deadline);
+        if (n > 0 || error == WSAEWOULDBLOCK) {
+            if (sent == length)
+                break;
+            // Checked on every pass: a server that takes a little at a time must not stretch the wait.
+            const int ready = Clock::now() >= deadline ? 0 : waitFor(socket_, true, deadline);
             if (ready > 0)
                 continue;
             if (ready == 0) {
                 tellReason("the serial server at " + name_ + " did not take the data within "
                     + std::to_string(timeoutMs_) + " ms " + count + "; it stopped reading");
-                return 0;
+                return false;
             }
+            error = WSAGetLastError();
         }
         if (error == WSAECONNRESET || error == WSAECONNABORTED)
             tellReason("the serial server at " + name_ + " reset the connection " + count);
@@ -127,9 +133,9 @@ std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
             tellReason("the serial server at " + name_ + " closed the connection " + count);
         else
             tellReason("cannot send to the serial server at " + name_ + " " + count + ": " + systemErrorText(error));
-        return 0;
+        return false;
     }
-    return length;
+    return true;
 }
 
 Link::Heard TcpLink::readSome(std::string& into, Clock::time_point deadline)
@@ -148,7 +154,8 @@ Link::Heard TcpLink::readSome(std::string& into, Clock::time_point deadline)
         }
         int error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK) {
-            const int ready = waitFor(socket_, false, deadline);
+            // Checked on every pass, whatever ended the last wait.
+            const int ready = Clock::now() >= deadline ? 0 : waitFor(socket_, false, deadline);
             if (ready == 0)
                 return Heard::nothing;
             if (ready > 0)
@@ -211,7 +218,7 @@ SOCKET connectToAny(const addrinfo* found, Clock::time_point deadline, int& erro
 
 } // namespace
 
-std::unique_ptr<Link> connectTcp(const Settings& settings)
+std::unique_ptr<TcpConnection> connectTcpBefore(const Settings& settings, Link::Clock::time_point deadline)
 {
     const LineAddress& line = *settings.line;
     const std::string& name = line.text;
@@ -219,20 +226,11 @@ std::unique_ptr<Link> connectTcp(const Settings& settings)
         tellReason("cannot start Windows Sockets for " + name);
         return nullptr;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(line.host.c_str(), std::to_string(line.port).c_str(), &hints, &found);
-    if (lookup != 0) {
-        tellReason("cannot find the host '" + escapeBytes(line.host) + "' of " + name + ": "
-            + systemErrorText(static_cast<unsigned long>(lookup)));
+    const FoundAddresses found = findHost(line, deadline, settings.timeoutMs);
+    if (!found)
         return nullptr;
-    }
     int error = 0;
-    const SOCKET socket = connectToAny(found, Clock::now() + std::chrono::milliseconds(settings.timeoutMs), error);
-    freeaddrinfo(found);
+    const SOCKET socket = connectToAny(found.get(), deadline, error);
     if (socket == INVALID_SOCKET) {
         tellReason(connectFailure(name, line, error, settings.timeoutMs));
         return nullptr;

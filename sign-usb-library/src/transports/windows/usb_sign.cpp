@@ -9,7 +9,8 @@ std::unique_ptr<Link> openUsbSign(const Settings&)
 {
     tellReason("this betabriteusb.dll reaches USB signs on Linux only; on Windows the sign maker's "
                "betabriteusb.dll serves the USB model: put it beside marqueon.exe in place of this one. For a sign "
-               "on a serial line or the network set BETABRITE_SIGN_LINE (COM3, \\\\.\\COM12 or socket://HOST:PORT)");
+               "on a serial line or the network set BETABRITE_SIGN_LINE (COM3, \\\\.\\COM12, socket://HOST:PORT or "
+               "rfc2217://HOST:PORT)");
     return nullptr;
 }
 
