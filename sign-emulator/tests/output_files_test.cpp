@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,7 +34,7 @@ struct Plant {
 
 void symlinkAtPartName(const TempFolder& folder, const std::string& target)
 {
-    ::symlink((folder / "victim").c_str(), (target + ".part").c_str());
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (target + ".part").c_str()), 0) << std::strerror(errno);
 }
 void regularFileAtPartName(const TempFolder&, const std::string& target)
 {
@@ -41,7 +43,7 @@ void regularFileAtPartName(const TempFolder&, const std::string& target)
 }
 void symlinkAtTarget(const TempFolder& folder, const std::string& target)
 {
-    ::symlink((folder / "victim").c_str(), target.c_str());
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), target.c_str()), 0) << std::strerror(errno);
 }
 
 const std::vector<Plant> plants = {
@@ -116,8 +118,8 @@ TEST(OutputFiles, ProgramWritesNothingThroughPlantedSymlinks)
     const std::string socket = folder / "sign.sock";
     const std::string json = folder / "v.json";
     const std::string png = folder / "v.png";
-    ::symlink((folder / "victim").c_str(), (json + ".part").c_str());
-    ::symlink((folder / "victim").c_str(), (png + ".part").c_str());
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (json + ".part").c_str()), 0) << std::strerror(errno);
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (png + ".part").c_str()), 0) << std::strerror(errno);
     EmulatorProcess emulator(
         {"--headless", "--socket", socket, "--state-json", json, "--snapshot", png, "--exit-after", "1"},
         folder / "out.txt");

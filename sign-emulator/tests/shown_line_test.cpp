@@ -43,6 +43,13 @@ LedFrame everyCellDrawn(const ShownLine& line, int left, long globalMs, bool cyc
 {
     LedFrame frame;
     for (std::size_t i = 0; i < line.cells.size(); ++i) {
+        // Drawn alone at the left edge, a cell lies within the face's
+        // columns; moved a face's width or more either way, none of it is
+        // left on the face, and overlaying nothing changes nothing. (Most
+        // cells of a long line are so: drawing them was most of the time.)
+        const int moved = left + line.cells[i].left;
+        if (moved >= matrixColumns || moved <= -matrixColumns)
+            continue;
         ShownLine one;
         one.cells.push_back(line.cells[i]);
         one.cells.back().left = 0;
@@ -50,7 +57,7 @@ LedFrame everyCellDrawn(const ShownLine& line, int left, long globalMs, bool cyc
         one.cells.back().colour = Colour::fixed(colourAt(colour, static_cast<int>(i), globalMs));
         LedFrame alone;
         drawLine(alone, one, 0, 0, globalMs);
-        frame = overlay(frame, shifted(alone, left + line.cells[i].left, 0));
+        frame = overlay(frame, shifted(alone, moved, 0));
     }
     return frame;
 }

@@ -1,8 +1,10 @@
 // The real program as a script meets it: its socket, its exit statuses, its
 // signals, and who may talk to it.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -157,7 +159,7 @@ void plainFile(const std::string& path, const TempFolder&) { std::ofstream(path)
 void symlinkToFile(const std::string& path, const TempFolder& folder)
 {
     std::ofstream(folder / "target") << "keep me";
-    ::symlink((folder / "target").c_str(), path.c_str());
+    ASSERT_EQ(::symlink((folder / "target").c_str(), path.c_str()), 0) << std::strerror(errno);
 }
 
 const std::vector<Occupant> occupants = {

@@ -1,5 +1,7 @@
 #include "line_peers.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 PseudoTerminal::PseudoTerminal(const std::string& linkPath) : link_(linkPath)
 {
@@ -26,7 +29,9 @@ PseudoTerminal::PseudoTerminal(const std::string& linkPath) : link_(linkPath)
     tcgetattr(master_, &raw);
     cfmakeraw(&raw);
     tcsetattr(master_, TCSANOW, &raw);
-    symlink(name, link_.c_str());
+    // Without the link the library finds no line: say why rather than leave the test to guess.
+    if (symlink(name, link_.c_str()) != 0)
+        ADD_FAILURE() << "cannot link " << link_ << " to " << name << ": " << std::strerror(errno);
 }
 
 PseudoTerminal::~PseudoTerminal()

@@ -5,9 +5,11 @@
 #
 # start_default_socket_sign BUILD_DIR: starts BUILD_DIR's sign-emulator,
 # headless, at the caller's own default socket (none is chosen for it), or
-# keeps the one already listening there. Stopped when the script exits.
+# keeps the one already listening there.
 # check_default_socket_sign: fails when anything connected to the one started,
 # and stops it.
+# stop_default_socket_sign: stops the one started, if it still runs; the
+# sourcing script calls it when it exits, however it exits.
 default_sign=""
 default_sign_log=""
 
@@ -15,9 +17,6 @@ start_default_socket_sign() {
   default_sign_log="$1/default-socket-sign.log"
   "$1/bin/sign-emulator" --headless >"$default_sign_log" 2>&1 &
   default_sign=$!
-  trap 'if [ -n "$default_sign" ]; then kill "$default_sign" 2>/dev/null; wait "$default_sign"; fi' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
   tries=0
   until grep -q "^sign-emulator ready" "$default_sign_log"; do
     if ! kill -0 "$default_sign" 2>/dev/null; then
@@ -48,5 +47,13 @@ check_default_socket_sign() {
     echo "a test reached the emulated sign at the default socket (the user's own):"
     cat "$default_sign_log"
     return 1
+  fi
+}
+
+stop_default_socket_sign() {
+  if [ -n "$default_sign" ]; then
+    kill "$default_sign" 2>/dev/null || true
+    wait "$default_sign" || true
+    default_sign=""
   fi
 }
