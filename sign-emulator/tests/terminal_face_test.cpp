@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -307,6 +308,73 @@ TEST(TerminalFace, StoppedTerminalFreezesNothing)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     ::close(terminal);
     ::close(controller);
+}
+
+// Whether process `pid` has ended (a zombie waits only for its parent) within `limit`.
+bool goneWithin(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (testing::running(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// However a test ends, neither the emulator it ran in a terminal nor
+// anything else of its terminal outlives it: when it ends as planned (the
+// pane's shell then ignoring hangups, to outlast its terminal) and when it is
+// killed outright (as a test runner's time limit does), the emulator ending
+// with its terminal.
+TEST(TerminalFace, NothingOutlivesTheTest)
+{
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "test killed" : "test ended");
+        TempFolder folder;
+        const std::string shell = std::string(killed ? "" : "trap '' HUP; ")
+            + emulatorCommand(folder, "TERM=xterm-256color COLORTERM=truecolor",
+                "--state-json " + shellWord(folder / "state.json") + " --serial " + shellWord(folder / "serial"))
+            + "; sleep 600";
+        const std::string pids = folder / "pids";
+        // The test's part, in a process of its own that can be killed.
+        const pid_t test = ::fork();
+        if (test == 0) {
+            {
+                TmuxSession tmux(folder, 100, 20, shell);
+                const bool ready = tmux.started()
+                    && tmux.waitForScreen([](const std::string& s) { return contains(s, "terminal face"); });
+                std::ofstream(pids) << tmux.panePid() << " " << tmux.serverPid() << " " << ready << std::endl;
+                if (killed)
+                    ::pause();
+            }
+            ::_exit(0);
+        }
+        std::istringstream written;
+        for (int i = 0; i < 1000 && written.str().empty(); ++i) {
+            written.str(readFile(pids));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_t pane = -1;
+        pid_t server = -1;
+        bool ready = false;
+        written >> pane >> server >> ready;
+        if (killed)
+            ::kill(test, SIGKILL);
+        int status = 0;
+        const bool ended = goneWithin(test, std::chrono::seconds(30));
+        if (!ended)
+            ::kill(test, SIGKILL);
+        ::waitpid(test, &status, 0);
+        ASSERT_TRUE(ended && pane > 0 && server > 0 && ready) << written.str();
+        EXPECT_TRUE(goneWithin(server, std::chrono::seconds(10))) << "the tmux server";
+        testing::endSession(pane, 0, std::chrono::seconds(20));
+        for (const pid_t left : testing::sessionMembers(pane)) {
+            ADD_FAILURE() << "left running: " << readFile("/proc/" + std::to_string(left) + "/cmdline");
+            ::kill(left, SIGKILL);
+        }
+        ::kill(server, SIGKILL);
+    }
 }
 
 } // namespace

@@ -294,6 +294,26 @@ void Emulator::stop()
 
 } // namespace
 
+namespace {
+
+int serveUntilStopped(const Options& options, const std::string& path)
+{
+    std::string error;
+    Emulator emulator(options);
+    if (!emulator.start(path, error)) {
+        std::fprintf(stderr, "sign-emulator: %s\n", escapeBytes(error).c_str());
+        return exitFailure;
+    }
+    if (!emulator.serve()) {
+        flushLog();
+        return exitFailure;
+    }
+    emulator.stop();
+    return exitOk;
+}
+
+} // namespace
+
 int runEmulator(const Options& options)
 {
     std::string error;
@@ -304,17 +324,10 @@ int runEmulator(const Options& options)
     }
     installStopSignals();
     startLog();
-    Emulator emulator(options);
-    if (!emulator.start(*path, error)) {
-        std::fprintf(stderr, "sign-emulator: %s\n", escapeBytes(error).c_str());
-        return exitFailure;
-    }
-    if (!emulator.serve()) {
-        flushLog();
-        return exitFailure;
-    }
-    emulator.stop();
-    return exitOk;
+    // The emulator is gone here: its socket removed, the terminal given back.
+    const int status = serveUntilStopped(options, *path);
+    releaseStopSignals();
+    return status;
 }
 
 } // namespace signemu

@@ -8,6 +8,7 @@ namespace signemu {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
+bool hangUpTaken = false;
 
 void onStopSignal(int) { stopFlag = 1; }
 
@@ -25,9 +26,18 @@ void installStopSignals()
     // removed, a terminal face's modes given back), unless it was started
     // to outlive its terminal (nohup).
     struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+    hangUpTaken = sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN;
+    if (hangUpTaken)
         sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void releaseStopSignals()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (hangUpTaken)
+        std::signal(SIGHUP, SIG_DFL);
 }
 
 bool stopRequested() { return stopFlag != 0; }
