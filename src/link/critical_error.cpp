@@ -29,5 +29,8 @@ void raiseCriticalError(CriticalError error, const std::string& advice)
     // The box waits for its OK; a caller's stop must not wait with it.
     platform::endAtOnceOnStopSignals();
     platform::showErrorBox("Critical Error", text);
+    // The box also ends when a stop's handler takes it down, and this thread
+    // may get here before that handler has ended the process: the stop wins.
+    platform::endAtOnceOnStopSignals();
     platform::endProcess(exit_status::criticalError);
 }

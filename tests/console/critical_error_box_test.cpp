@@ -321,6 +321,62 @@ TEST_P(CriticalErrorBox, StopAtAnyMomentOfStartUpEndsAtOnce)
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// The processes a program started, over all its threads.
+std::set<pid_t> childrenOf(pid_t parent)
+{
+    std::set<pid_t> children;
+    const fs::path tasks = fs::path("/proc") / std::to_string(parent) / "task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;) {
+            children.insert(child);
+        }
+    }
+    return children;
+}
+
+// Ctrl+C at a terminal goes to the whole process group: to the program and
+// to the process that draws its box. Which of the two acts on it first is up
+// to the scheduler; here the box's process gets it first and has all the time
+// it wants before the program gets its own. The stop still wins: the status
+// is the signal's, never the critical error's, and the box goes with the
+// program.
+TEST_P(CriticalErrorBox, StopThatReachesTheBoxFirstStillEndsWithTheStopsStatus)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signalNumber));
+        VirtualDisplay display;
+        const std::set<pid_t> before = childrenOfThisProcess();
+        Process marqueon(options(display));
+        ASSERT_FALSE(waitForBox(display).empty());
+        const std::set<pid_t> box = childrenOf(marqueon.pid());
+        ASSERT_FALSE(box.empty()) << "the box is drawn in a process of its own";
+        for (const pid_t child : box) {
+            kill(child, signalNumber);
+        }
+        // Time for the box's end to reach the program, if it ends: the
+        // program is not reaped here, so the signal below still finds it.
+        siginfo_t ended{};
+        for (auto deadline = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < deadline;) {
+            ended.si_pid = 0;
+            if (waitid(P_PID, static_cast<id_t>(marqueon.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0
+                && ended.si_pid != 0) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        marqueon.sendSignal(signalNumber);
+        const auto result = marqueon.wait();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.termSignal, 0);
+        EXPECT_EQ(result.exitStatus, 128 + signalNumber) << result.err;
+        EXPECT_TRUE(onlyChildrenOfBefore(before)) << "the box's process outlived the program";
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Errors, CriticalErrorBox,
     testing::Values(BoxCase{"NoLibrary", nullptr, "Cannot find dynamic library file"},
         BoxCase{"NoWrite", "without_write", "Sub/Function does not exist in dynamic library"}),

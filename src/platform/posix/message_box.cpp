@@ -31,10 +31,18 @@ std::atomic<pid_t> boxParent{0};
 // the box in one. A stop that ends this process kills the children it can
 // see, but one forked at that very moment is not listed yet: it dies with its
 // parent instead, and if the parent is already gone, it goes at once.
+// The child ignores stop signals: Ctrl+C reaches the whole process group, and
+// a box that ended on it first would return to its caller as if confirmed,
+// before this process has even seen its own stop. This process's handler
+// takes the box down instead. Ignored stays ignored should the child run
+// another program to draw the box.
 extern "C" void boxChildStarted()
 {
     if (boxThread.load() == 0) {
         return;
+    }
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        signal(signalNumber, SIG_IGN);
     }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != boxParent.load()) {
@@ -89,6 +97,8 @@ bool showErrorBox(const std::string& caption, const std::string& text)
     boxThread.store(0);
     return shown;
 }
+
+bool inErrorBoxChild() { return boxThread.load() != 0 && getpid() != boxParent.load(); }
 
 void closeErrorBoxFromSignalHandler()
 {

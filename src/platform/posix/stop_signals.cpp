@@ -20,6 +20,10 @@ std::atomic<int> firstStopSignal{0};
 
 extern "C" void onStopSignal(int signalNumber)
 {
+    // A box's process inherits this handler until it ignores stop signals.
+    if (inErrorBoxChild()) {
+        return;
+    }
     // Recorded before endAtOnce is read, as endAtOnceOnStopSignals stores
     // endAtOnce before reading this: whichever comes second sees the other,
     // so a signal racing with that call is never lost between them.

@@ -25,6 +25,8 @@ bool showErrorBox(const std::string& caption, const std::string& text)
 }
 
 // The box belongs to this process and goes with it; nothing to take down.
+bool inErrorBoxChild() { return false; }
+
 void closeErrorBoxFromSignalHandler() {}
 
 } // namespace platform
