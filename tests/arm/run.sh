@@ -47,6 +47,7 @@ if [ "$runs" = no ]; then
     "with systemd-binfmt; built, packaged, lintian and compared only" >&2
 fi
 
+mkdir -p build
 started=$(date +%s)
 step() { echo "-- $* ($(($(date +%s) - started)) s)"; }
 for arch in arm64 armhf; do
