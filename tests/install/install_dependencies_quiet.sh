@@ -3,8 +3,9 @@
 # prints one line naming what it installs; when apt fails, apt's own output
 # follows on standard error and the script fails. It runs here with
 # stand-ins for dpkg-query (nothing installed), apt-get (chatty, failing on
-# demand), id and sudo (which, like the real one, starts its command with a
-# clean environment), as root and as a user, for the run set and the test set.
+# demand), dpkg and apt-cache (ARM architectures enabled), id and sudo
+# (which, like the real one, starts its command with a clean environment),
+# as root and as a user, for the run set and the test set.
 set -u
 source_dir=$1
 scratch=$(mktemp -d)
@@ -23,6 +24,20 @@ while [ "$i" -lt 50 ]; do echo "Reading package lists... $i%"; i=$((i + 1)); don
 echo "apt says: step $1" >&2
 case " $* " in *" $APT_FAILS "*) exit 100 ;; esac
 exit 0
+EOF
+# A machine with both ARM architectures enabled, where apt knows wine32 only
+# for armhf: an ARM wine32 must be refused, or /usr/bin/wine starts it.
+cat >"$stand_ins/dpkg" <<'EOF'
+#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) printf 'arm64\narmhf\n' ;;
+  *) echo "dpkg $*" >>"$APT_CALLS" ;;
+esac
+EOF
+cat >"$stand_ins/apt-cache" <<'EOF'
+#!/bin/sh
+[ "$*" = "show wine32:armhf" ]
 EOF
 cat >"$stand_ins/id" <<'EOF'
 #!/bin/sh
@@ -48,7 +63,7 @@ for uid in 0 1000; do
       [ -z "$set" ] || wanted="$wanted $(sh "$source_dir/scripts/install-dependencies" --list-test)"
       [ "$(cat "$scratch/out")" = "Installing: $(echo $wanted)" ] ||
         fail "standard output is not the one line naming the packages$case:$(echo; cat "$scratch/out")"
-      install_call="apt-get install -y $(echo $wanted) (DEBIAN_FRONTEND=noninteractive)"
+      install_call="apt-get install -y $(echo $wanted) wine32:armhf- (DEBIAN_FRONTEND=noninteractive)"
       case $fails in
         nothing)
           [ "$result" -eq 0 ] || fail "ended with status $result$case"
