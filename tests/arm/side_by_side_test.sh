@@ -47,7 +47,7 @@ make_debs() {
     fi
     printf "Package: %s\nVersion: 1.0\nArchitecture: %s\n${multi}Maintainer: m <m@example.org>\nDescription: demo\n" \
       "$package" "$arch" >"$tree/DEBIAN/control"
-    dpkg-deb --root-owner-group -b "$tree" "$folder/${package}_1.0_$arch.deb" >/dev/null ||
+    dpkg-deb --root-owner-group -Zgzip -b "$tree" "$folder/${package}_1.0_$arch.deb" >/dev/null ||
       { echo "dpkg-deb could not make the $arch $package"; exit 1; }
   done
 }
