@@ -3,8 +3,9 @@
 # with the cross toolchain (warnings as errors), runs the sign library's and
 # the emulated sign's tests under qemu-user, runs marqueon -> sign library ->
 # sign-emulator end to end (socket and serial face, read back), builds the
-# four Debian packages and checks them, then compares the packages of
-# amd64, arm64 and armhf. Needs the ARM part of the test set
+# four Debian packages and checks them (the armhf ones also on an ARMv6
+# processor, which they refuse), then compares the packages of amd64, arm64
+# and armhf and installs their library packages side by side. Needs the ARM part of the test set
 # (scripts/install-dependencies --test) and binfmt_misc for qemu-user: the
 # tests start other ARM programs, which the kernel hands to qemu. Run as
 # root it registers qemu-aarch64 and qemu-arm itself when they are missing;
@@ -74,6 +75,10 @@ for arch in arm64 armhf; do
     { tail -n 60 "build/package-$arch.log"; exit 1; }
   if [ "$runs" = yes ]; then
     ./tests/install/debian_package.sh "build/package-$arch/debs"
+    if [ "$arch" = armhf ]; then
+      step "armhf: the packages refuse an ARMv6 processor, take ARMv7 and later"
+      tests/arm/armv6_refusal.sh "build/package-$arch/debs"
+    fi
   else
     lintian --pedantic --fail-on error,warning,pedantic "build/package-$arch/debs"/*.deb
   fi
@@ -84,4 +89,6 @@ if [ ! -d build/package/debs ]; then
   ./scripts/package build/package >build/package.log 2>&1 || { tail -n 60 build/package.log; exit 1; }
 fi
 tests/arm/compare_packages.sh build/package/debs build/package-arm64/debs build/package-armhf/debs
+step "the library packages of amd64, arm64 and armhf installed side by side"
+tests/arm/side_by_side.sh build/package/debs build/package-arm64/debs build/package-armhf/debs
 step "done"

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Checks the Debian packages built by scripts/package (the folder of .deb
 # files is the argument): lintian --pedantic finds nothing, each package holds
-# exactly its files, the library is hardened and its symbols file matches
+# exactly its files, their versions are their changelog's, the library
+# packages say Multi-Arch: same, only the armhf ones have a preinst (which
+# refuses ARMv6), the library is hardened and its symbols file matches
 # it, the programs unpacked from the packages run against each other, a
 # program of your own builds against the -dev package (pkg-config and CMake),
 # and the dependencies pull in everything the programs load: each library the
@@ -54,6 +56,7 @@ check_files marqueon "./usr/bin/marqueon
 ./usr/share/doc/marqueon/FONT-LICENSE.txt
 ./usr/share/doc/marqueon/LICENSE
 ./usr/share/doc/marqueon/README.md
+./usr/share/doc/marqueon/arm-boards.md
 ./usr/share/doc/marqueon/marqueon.md
 $(docs marqueon)
 ./usr/share/man/man1/marqueon.1.gz"
@@ -85,14 +88,41 @@ depends() { dpkg-deb -f "$(deb "$1")" Depends | tr ',' '\n' | sed 's/^ *//'; }
 has_depends() {
   depends "$1" | grep -qx "$2" || fail "$1 does not depend on '$2': $(depends "$1" | tr '\n' ' ')"
 }
-has_depends marqueon "libbetabriteusb1 (>= 4.0)"
+# The version each package names is its own changelog's newest (the same
+# changelog in each, byte for byte, as Multi-Arch: same needs); the shlibs
+# line asks for the newest version its symbols file names.
+version=$(dpkg-deb -f "$(deb libbetabriteusb1)" Version)
+for package in marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev; do
+  dpkg-deb --fsys-tarfile "$(deb "$package")" | tar -xO "./usr/share/doc/$package/changelog.gz" >"$root/changelog-$package.gz"
+  [ "$(dpkg-deb -f "$(deb "$package")" Version)" = "$version" ] || fail "$package is not at version $version"
+  cmp -s "$root/changelog-$package.gz" "$root/changelog-marqueon.gz" || fail "$package's changelog.gz differs"
+done
+newest=$(zcat "$root/changelog-marqueon.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$newest" = "$version" ] || fail "the packages are at $version, their changelog's newest entry at $newest"
+has_depends marqueon "libbetabriteusb1 (>= $version)"
 has_depends marqueon "libsdl2-2.0-0 (>= 2.0.12)"
 has_depends marqueon "libsdl1.2-compat-shim (>= 1.2.60)"
 has_depends sign-emulator "libsdl1.2-compat-shim (>= 1.2.60)"
 has_depends libbetabriteusb1 "libusb-1.0-0 (>= 2:1.0.16)"
-has_depends libbetabriteusb-dev "libbetabriteusb1 (= 4.0)"
-control() { dpkg-deb --ctrl-tarfile "$(deb libbetabriteusb1)" | tar -xO "./$1"; }
-[ "$(control shlibs)" = "libbetabriteusb 1 libbetabriteusb1 (>= 4.0)" ] || fail "shlibs: $(control shlibs)"
+has_depends libbetabriteusb-dev "libbetabriteusb1 (= $version)"
+control() { dpkg-deb --ctrl-tarfile "$(deb "${2:-libbetabriteusb1}")" | tar -xO "./$1" 2>/dev/null; }
+since=$(control symbols | sed -n 's/^ [^ ]* \([^ ]*\).*/\1/p' | sort -V | tail -n 1)
+[ "$(control shlibs)" = "libbetabriteusb 1 libbetabriteusb1 (>= $since)" ] || fail "shlibs: $(control shlibs)"
+# The two library packages install beside those of another architecture
+# (tests/arm/side_by_side.sh tries it); the programs do not.
+for package in marqueon:no sign-emulator:no libbetabriteusb1:same libbetabriteusb-dev:same; do
+  field=$(dpkg-deb -f "$(deb "${package%:*}")" Multi-Arch)
+  [ "${field:-no}" = "${package#*:}" ] || fail "${package%:*} says Multi-Arch: '$field'"
+done
+# An armhf package with programs or the library refuses an ARMv6 processor
+# (tests/arm/armv6_refusal.sh); no other has a preinst.
+for package in marqueon sign-emulator libbetabriteusb1 libbetabriteusb-dev; do
+  if [ "$arch" = armhf ] && [ "$package" != libbetabriteusb-dev ]; then
+    control preinst "$package" | grep -q "needs an ARMv7 processor" || fail "the armhf $package has no ARMv6 preinst"
+  elif [ -n "$(control preinst "$package")" ]; then
+    fail "$package has a preinst"
+  fi
+done
 control triggers | grep -qx "activate-noawait ldconfig" || fail "no ldconfig trigger"
 dpkg -x "$(deb libbetabriteusb1)" "$root/lib1"
 library="$root/lib1/usr/lib/$multiarch/libbetabriteusb.so.1.0.0"

@@ -58,6 +58,7 @@ share/doc/libbetabriteusb1/sign-library.md
 share/doc/marqueon/FONT-LICENSE.txt
 share/doc/marqueon/LICENSE
 share/doc/marqueon/README.md
+share/doc/marqueon/arm-boards.md
 share/doc/marqueon/changelog.gz
 share/doc/marqueon/copyright
 share/doc/marqueon/marqueon.md

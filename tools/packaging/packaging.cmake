@@ -57,6 +57,9 @@ endfunction()
 foreach(file README.md docs/marqueon.md LICENSE tools/font/FONT-LICENSE.txt)
   marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/${file})
 endforeach()
+# What an ARM board needs, the ARMv6 boards' way included, which the armhf
+# packages' refusal on those boards points to.
+marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/docs/arm-boards.md)
 foreach(file sign-library.md serial-and-network.md)
   marqueon_install_doc(libbetabriteusb1 ${CMAKE_SOURCE_DIR}/docs/${file})
 endforeach()
@@ -94,9 +97,13 @@ set(CPACK_COMPONENTS_ALL ${marqueon_deb_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # A cross build (cmake/toolchains/linux-*.cmake) names its architecture;
-# otherwise cpack takes this machine's.
+# otherwise cpack takes this machine's, asked here too for what depends on it.
 if(CMAKE_CROSSCOMPILING AND MARQUEON_DEB_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MARQUEON_DEB_ARCHITECTURE})
+  set(marqueon_deb_architecture ${MARQUEON_DEB_ARCHITECTURE})
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE marqueon_deb_architecture
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -107,7 +114,22 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 # What the linker sees is computed (dpkg-shlibdeps); the rest is written below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The packages' version is the project's (project() in CMakeLists.txt), as
+# are betabriteusb.pc's and the CMake package's; the changelog's newest entry
+# names it too (tests/install/package_versions.sh holds them together).
 set(marqueon_deb_version "${PROJECT_VERSION}")
+# On an ARMv6 processor, whose 32-bit systems call themselves armhf too, the
+# armhf packages refuse to install, saying why in one line.
+set(marqueon_preinst "")
+if(marqueon_deb_architecture STREQUAL "armhf")
+  set(marqueon_preinst ${CMAKE_BINARY_DIR}/deb-control/preinst)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/preinst-armhf ${marqueon_preinst} COPYONLY)
+endif()
+# The two library packages lie in the multiarch folder or hold files alike on
+# every architecture (the header, the udev rule, the documents, changelog.gz
+# made without a time stamp): the amd64 and armhf ones install side by side.
+# CPack 3.25 has no variable for the field; it follows the section's line.
+set(marqueon_multiarch_same "\nMulti-Arch: same")
 
 # marqueon: the program and its window module.
 set(CPACK_DEBIAN_MARQUEON_PACKAGE_NAME marqueon)
@@ -126,6 +148,7 @@ serial line or behind a serial device server on the network.")
 # one, so asking for it here makes apt take it.
 set(CPACK_DEBIAN_MARQUEON_PACKAGE_DEPENDS
   "libbetabriteusb1 (>= ${marqueon_deb_version}), libsdl2-2.0-0 (>= 2.0.12), libsdl1.2-compat-shim (>= 1.2.60)")
+set(CPACK_DEBIAN_MARQUEON_PACKAGE_CONTROL_EXTRA ${marqueon_preinst})
 
 # sign-emulator: links SDL 1.2 itself; the same choice of library.
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_NAME sign-emulator)
@@ -138,11 +161,12 @@ what arrives as a sign does and answers reads. It shows the result in a
 window drawn as the sign's LED matrix or live in the terminal, and writes
 it as PNG snapshots, an animated GIF of the show and JSON.")
 set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_DEPENDS "libsdl1.2-compat-shim (>= 1.2.60)")
+set(CPACK_DEBIAN_SIGN-EMULATOR_PACKAGE_CONTROL_EXTRA ${marqueon_preinst})
 
 # libbetabriteusb1: the runtime library, its udev rule, the loader and udev
 # triggers, and the symbols it exports.
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_NAME libbetabriteusb1)
-set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION "libs${marqueon_multiarch_same}")
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "library for Alpha-protocol LED signboards on USB, serial lines or TCP
 libbetabriteusb sends frames to a sign through three entry points,
 USBBULK_Open, USBBULK_Write and USBBULK_Close, wherever the sign is: on USB
@@ -157,16 +181,30 @@ The package also holds the udev rule that gives the sign to the user at the
 seat and to group plugdev.")
 # Its shlibs line is written here, as its symbols file is: cpack can only
 # make one for every package at once, and would look at the program's window
-# module too, a private module loaded by path that has no SONAME.
+# module too, a private module loaded by path that has no SONAME. A program
+# linked with the library needs the version that brought the newest of its
+# symbols, so the shlibs line takes the highest version the symbols file
+# names (the package's own version would ask more than the program uses).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/symbols marqueon_symbol_lines REGEX "^ [^ ]+ [0-9]")
+set(marqueon_abi_since 0)
+foreach(line IN LISTS marqueon_symbol_lines)
+  string(REGEX REPLACE "^ [^ ]+ ([^ ]+).*" "\\1" since "${line}")
+  if(since VERSION_GREATER marqueon_abi_since)
+    set(marqueon_abi_since ${since})
+  endif()
+endforeach()
+if(marqueon_abi_since VERSION_GREATER PROJECT_VERSION)
+  message(FATAL_ERROR "tools/packaging/symbols names version ${marqueon_abi_since}, past the project's ${PROJECT_VERSION}")
+endif()
 set(marqueon_shlibs ${CMAKE_BINARY_DIR}/deb-control/shlibs)
-file(WRITE ${marqueon_shlibs} "libbetabriteusb 1 libbetabriteusb1 (>= ${marqueon_deb_version})\n")
+file(WRITE ${marqueon_shlibs} "libbetabriteusb 1 libbetabriteusb1 (>= ${marqueon_abi_since})\n")
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm ${CMAKE_CURRENT_LIST_DIR}/triggers
-  ${CMAKE_CURRENT_LIST_DIR}/symbols ${marqueon_shlibs})
+  ${CMAKE_CURRENT_LIST_DIR}/symbols ${marqueon_shlibs} ${marqueon_preinst})
 
 # libbetabriteusb-dev: header, .so link, pkg-config file, CMake package.
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_NAME libbetabriteusb-dev)
-set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_PACKAGE_SECTION "libdevel${marqueon_multiarch_same}")
 set(CPACK_DEBIAN_LIBBETABRITEUSB-DEV_DESCRIPTION "library for Alpha-protocol LED signboards: development files
 The header betabrite_usb.h, the link to the library, its pkg-config file
 (betabriteusb) and its CMake package (find_package(betabriteusb), target
