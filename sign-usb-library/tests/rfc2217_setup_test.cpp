@@ -1,7 +1,8 @@
 // The RFC 2217 set-up, and a verified write after it, against a server that always has more to
-// say. Its connection is scripted here: on this machine no real peer outruns the library's reads for long (over
-// loopback the reader drains faster than the writer fills, so a pass that hears nothing comes soon), yet a slower
-// machine, or the library under Wine, met exactly such a server and never gave up.
+// say. Its connection is scripted here: on this machine no real peer outruns the library's reads
+// for long (over loopback the reader drains faster than the writer fills, so a pass that hears
+// nothing comes soon), yet a slower machine, or the library under Wine, met exactly such a server
+// and never gave up.
 #include "delivery/delivery.h"
 #include "stderr_capture.h"
 #include "transports/rfc2217_link.h"

@@ -78,6 +78,8 @@ pid_t processOfAnotherUser()
     return found;
 }
 
+const std::string cannotBecomeNobody = "cannot become nobody";
+
 // uucpLockHolder(path) as the user nobody sees it, from a child process that became nobody.
 std::string holderAsNobody(const std::string& path)
 {
@@ -87,10 +89,11 @@ std::string holderAsNobody(const std::string& path)
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
+        const uid_t nobody = 65534;
         const gid_t nogroup = 65534;
-        std::string said = "cannot become nobody";
+        std::string said = cannotBecomeNobody;
         if (setgroups(0, nullptr) == 0 && setresgid(nogroup, nogroup, nogroup) == 0
-            && setresuid(65534, 65534, 65534) == 0)
+            && setresuid(nobody, nobody, nobody) == 0)
             said = betabrite::uucpLockHolder(path);
         const bool written = write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
         _exit(written ? 0 : 1);
@@ -128,6 +131,8 @@ TEST(UucpLockHolder, AnotherUsersLiveProcessHoldsTheLine)
     const std::string device = "/dev/" + name; // no such device: the lock is found by its name
     const std::string holder = root ? holderAsNobody(device) : betabrite::uucpLockHolder(device);
     unlink(lockPath.c_str());
+    if (holder == cannotBecomeNobody)
+        GTEST_SKIP() << "root here cannot become nobody (no CAP_SETUID or CAP_SETGID) to meet another user's process";
     ASSERT_TRUE(written);
     EXPECT_EQ(holder, "process " + std::to_string(owner) + " holds it (lock file " + lockPath + ")");
 }
