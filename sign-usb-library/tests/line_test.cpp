@@ -426,6 +426,9 @@ INSTANTIATE_TEST_SUITE_P(Line, PermissionDenied,
             "it belongs to group plugdev: add yourself to it (sudo adduser $USER plugdev) and log in again"},
         Denial{"GroupMayNotOpenIt", "dialout", 0600, true,
             "its group dialout may not open it (mode 0600): " + askAnAdministrator},
+        // Opening a line takes reading and writing: a group that may only read cannot use it.
+        Denial{"GroupMayOnlyRead", "dialout", 0640, true,
+            "its group dialout may not open it (mode 0640): " + askAnAdministrator},
         Denial{"RootsOwn", "root", 0600, true,
             "it belongs to group root (mode 0600), not a group users join: " + askAnAdministrator},
         Denial{"TerminalGroup", "tty", 0620, true,
@@ -675,6 +678,22 @@ INSTANTIATE_TEST_SUITE_P(Serial, ReadBack,
     testing::Values(Answering{"Confirmed", [](auto&, auto& stored) { return replyFrame(stored); }, ""},
         Answering{"ConfirmedAfterNoise",
             [](auto&, auto& stored) { return "\x15garbage\x04" + replyFrame("GZold") + replyFrame(stored); }, ""},
+        // Text file B's answer (a sign still answering an earlier read) is no answer for file A.
+        Answering{"ConfirmedAfterAnotherTextFilesAnswer",
+            [](auto&, auto& stored) {
+                std::string other = stored;
+                other[1] = 'B';
+                return replyFrame(other) + replyFrame(stored);
+            },
+            ""},
+        // An answer broken off (SOH, no end) is dropped; the whole one after it confirms.
+        Answering{"ConfirmedAfterACutShortAnswer",
+            [](auto&, auto& stored) {
+                return std::string("\x01"
+                                   "000\x02")
+                    + stored.substr(0, 8) + replyFrame(stored);
+            },
+            ""},
         Answering{"NeverAnswers", [](auto&, auto&) { return std::string(); },
             "the sign did not answer the read-back of text file A within 300 ms; delivery not confirmed"},
         Answering{"AnswersAnotherRead", [](auto&, auto&) { return replyFrame("E$AAU0100FFFF"); },
@@ -749,6 +768,9 @@ INSTANTIATE_TEST_SUITE_P(Serial, ReadBackAddress,
         AddressCase{"OneSignAnswersFromZero", "05", "00", true},
         AddressCase{"OneSignAnswersFromItsOwn", "05", "05", true},
         AddressCase{"OneSignOwnAddressInLowerCase", "0A", "0a", true},
+        // Hex digits are one address in either case: a read to "0a" is the sign 0A's to answer.
+        AddressCase{"ReadInLowerCaseAnsweredInUpperCase", "0a", "0A", true},
+        AddressCase{"ReadInLowerCaseAnsweredAlike", "0a", "0a", true},
         AddressCase{"AnotherSignAnswers", "05", "07", false}, AddressCase{"WildcardAnswersFromOne", "0?", "07", true}),
     [](const auto& info) { return info.param.name; });
 

@@ -2,7 +2,8 @@
 // network byte order, SET-DATASIZE the number of bits, SET-PARITY 1 none, 2 odd, 3 even,
 // SET-STOPSIZE 1 one, 2 two), checked against the emulated sign's own decoder, which logs what it
 // took; and what the library makes of a server's answers: a setting answered otherwise, or not
-// at all, keeps the line closed, and options the server offers or asks for are declined.
+// at all, keeps the line closed, and options the server offers or asks for are declined; a peer
+// that echoes confirms nothing, and one that hangs up during the set-up ends the open at once.
 #include "emulated_sign_fixture.h"
 #include "line_fixture.h"
 #include "line_peers.h"
@@ -11,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -148,5 +153,95 @@ TEST_F(Rfc2217Options, WhatTheServerOffersOrAsksIsDeclined)
     EXPECT_EQ(telnet.clientReplies, std::string("\xFE\x01\xFC\x18\xFE\x05", 6));
     EXPECT_EQ(output.text(), "");
 }
+
+// A peer that gives back what it hears (a looped-back port, a server port in raw mode on an
+// echoing line) hands us our own set-commands, 1 to 4, never a server's answers, 101 to 104:
+// nothing is confirmed, and the open fails at its timeout.
+TEST_F(Rfc2217Options, AnEchoOfOurOwnSettingsConfirmsNothing)
+{
+    TcpPeer server([](int connection) { echoPieces(connection, std::chrono::milliseconds(0)); });
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_EQ(library_.write(frames::text("ECHOED")), 0.0f);
+    EXPECT_EQ(output.text(),
+        "betabriteusb: the serial server at " + address
+            + " did not confirm the line settings 9600,7E1 within 300 ms (does it speak RFC 2217? else use "
+              "socket://)\n");
+}
+
+struct HangUp {
+    std::string name;
+    bool readsTheOpening;             // takes all the client sent first (else hangs up on accepting)
+    std::string says;                 // what it sends before it hangs up
+    std::vector<std::string> reasons; // how the line may go on after "the serial server at ADDRESS "
+    friend void PrintTo(const HangUp& c, std::ostream* out) { *out << c.name; }
+};
+
+// Reads until the client's four settings have come (each ends with IAC SE), or the client goes.
+void readTheOpening(int connection)
+{
+    std::string heard;
+    const std::string end("\xFF\xF0", 2);
+    for (std::size_t ends = 0; ends < 4;) {
+        pollfd waiting{connection, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&waiting, 1, 10000) <= 0)
+            return;
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        heard.append(buffer, static_cast<std::size_t>(n));
+        ends = 0;
+        for (auto at = heard.find(end); at != std::string::npos; at = heard.find(end, at + 2))
+            ++ends;
+    }
+}
+
+class Rfc2217HangUp : public LineFixture, public testing::WithParamInterface<HangUp> {};
+
+// The server goes away before it has confirmed the line: the open fails then, not at its
+// timeout, with one line; nothing is sent afterwards.
+TEST_P(Rfc2217HangUp, TheOpenFailsAtOnceWithOneLine)
+{
+    const HangUp& hangUp = GetParam();
+    TcpPeer server([&](int connection) {
+        if (hangUp.readsTheOpening)
+            readTheOpening(connection);
+        if (!hangUp.says.empty())
+            ::send(connection, hangUp.says.data(), hangUp.says.size(), MSG_NOSIGNAL);
+    }); // then closes the connection
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    // Far longer than any open on the loopback takes: waiting it out would show.
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "10000", 1);
+
+    StderrCapture output;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(library_.open(), 0.0f);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(library_.write(frames::text("GONE")), 0.0f);
+    const std::string text = output.text();
+    const std::string start = "betabriteusb: the serial server at " + address + " ";
+    bool known = false;
+    for (const std::string& reason : hangUp.reasons)
+        known = known || text.rfind(start + reason, 0) == 0;
+    EXPECT_TRUE(known) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+}
+
+const std::string closedWaiting = "closed the connection while we waited for the sign's answer\n";
+
+INSTANTIATE_TEST_SUITE_P(Servers, Rfc2217HangUp,
+    testing::Values(
+        // Whether the close or our opening comes first is the system's to decide: either is said.
+        HangUp{"OnAccepting", false, "", {closedWaiting, "closed the connection (", "reset the connection"}},
+        HangUp{"AfterTheOpening", true, "", {closedWaiting}},
+        // IAC DO COM-PORT and the speed confirmed (9600), the rest never.
+        HangUp{"AfterConfirmingTheSpeed", true, std::string("\xFF\xFD\x2C\xFF\xFA\x2C\x65\x00\x00\x25\x80\xFF\xF0", 13),
+            {closedWaiting}}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
