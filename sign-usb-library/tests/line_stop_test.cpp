@@ -118,12 +118,13 @@ public:
                 environment.push_back(variable);
         }
         for (const auto& [name, value] : settings)
-            environment.push_back(name + "=" + value);
+            environment.push_back(std::string(name).append("=").append(value));
 #ifdef BETABRITE_ASAN_RUNTIME
         // The library is instrumented and the program is not: its runtime must load first.
         environment.push_back(std::string("LD_PRELOAD=") + BETABRITE_ASAN_RUNTIME);
 #endif
         std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
         for (std::string& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
