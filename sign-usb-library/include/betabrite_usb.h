@@ -1,4 +1,4 @@
-// The three entry points of the sign's USB library, as the program loads them.
+// The entry points of the sign's USB library, as the program loads them.
 // Usable from C and C++; link with -lbetabriteusb (pkg-config betabriteusb).
 //
 // Where the sign is comes from the environment: the sign on USB by default;
@@ -44,6 +44,13 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Write(const char* bytes, int32_t l
 
 // 1.0 when an open link was closed, 0.0 when there was nothing to close.
 BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close(void);
+
+// For a process about to end without closing (stopped by a signal): puts back the serial line's
+// terminal settings and ends its exclusive mode, as USBBULK_Close would, printing and waiting for
+// nothing; the process's end closes the rest. Safe in a signal handler, also while another call
+// is under way. 1.0 when a serial line was given back, 0.0 when none was open (or it already
+// was). Newer than the other three: look it up and call it only when the library has it.
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Release(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include "link/sign_library.h"
 
+#include <atomic>
 #include <limits>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "link/critical_error.h"
 #include "platform/library_search.h"
+#include "platform/process_end.h"
 
 namespace {
 
@@ -46,6 +48,21 @@ template <typename Function> Function resolve(platform::LibraryHandle module, co
     return reinterpret_cast<Function>(entry);
 }
 
+// The bound library's USBBULK_Release, for the ending routine to reach.
+std::atomic<UsbBulkRelease> boundRelease{nullptr};
+static_assert(std::atomic<UsbBulkRelease>::is_always_lock_free);
+
+// Run by every ending of the process, a stop signal's handler included: the
+// library does nothing there but put its line back. Silent, so a stopped
+// run's report is the same with it as without; once the link is closed, it
+// has nothing left to do.
+void giveBackSignLine()
+{
+    if (const UsbBulkRelease release = boundRelease.load()) {
+        release();
+    }
+}
+
 } // namespace
 
 SignLibrary bindSignLibrary()
@@ -68,6 +85,9 @@ SignLibrary bindSignLibrary()
     library.open = resolve<UsbBulkOpen>(library.module, "USBBULK_Open");
     library.close = resolve<UsbBulkClose>(library.module, "USBBULK_Close");
     library.write = resolve<UsbBulkWrite>(library.module, "USBBULK_Write");
+    library.release = reinterpret_cast<UsbBulkRelease>(platform::findEntryPoint(library.module, "USBBULK_Release"));
+    boundRelease.store(library.release);
+    platform::runBeforeEnding(giveBackSignLine);
     return library;
 }
 

@@ -11,15 +11,18 @@ extern "C" {
 using UsbBulkOpen = float(MARQUEON_LIBRARY_CALL*)();
 using UsbBulkClose = float(MARQUEON_LIBRARY_CALL*)();
 using UsbBulkWrite = float(MARQUEON_LIBRARY_CALL*)(const char* bytes, std::int32_t length);
+using UsbBulkRelease = float(MARQUEON_LIBRARY_CALL*)();
 }
 
-// The bound library: its handle and a table of its three entry points.
+// The bound library: its handle and a table of its three entry points, and
+// of USBBULK_Release where the library has it (ours; not every library does).
 // It stays loaded until the process ends.
 struct SignLibrary {
     platform::LibraryHandle module = nullptr;
     UsbBulkOpen open = nullptr;
     UsbBulkClose close = nullptr;
     UsbBulkWrite write = nullptr;
+    UsbBulkRelease release = nullptr;
 };
 
 // The sign library's base name; the file is "libbetabriteusb.so" on Linux and
@@ -35,6 +38,8 @@ inline constexpr int signLibraryMajorVersion = 1;
 // Loads the library (by its bare name, else by its SONAME) and resolves its
 // three entry points. A missing library or entry point is a critical error
 // that ends the process; this returns only with every entry point bound.
+// From then on, a process that ends with the link still open (a stop) has
+// the library give its serial line back first, through USBBULK_Release.
 SignLibrary bindSignLibrary();
 
 // True when the link opened: any result but zero (a NaN included) counts.

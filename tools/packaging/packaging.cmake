@@ -169,7 +169,9 @@ set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_NAME libbetabriteusb1)
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_PACKAGE_SECTION "libs${marqueon_multiarch_same}")
 set(CPACK_DEBIAN_LIBBETABRITEUSB1_DESCRIPTION "library for Alpha-protocol LED signboards on USB, serial lines or TCP
 libbetabriteusb sends frames to a sign through three entry points,
-USBBULK_Open, USBBULK_Write and USBBULK_Close, wherever the sign is: on USB
+USBBULK_Open, USBBULK_Write and USBBULK_Close (and gives a serial line back
+as found through USBBULK_Release when a stopped program ends without
+closing it), wherever the sign is: on USB
 (8765:1234) through libusb; on a serial line (an RS-232 port or a USB-serial
 adapter); behind a serial device server on the network, in raw TCP
 (socket://HOST:PORT) or with Telnet COM-port control (rfc2217://HOST:PORT,

@@ -4,6 +4,7 @@
 #include "delivery/delivery.h"
 #include "link_choice/open_link.h"
 #include "settings/settings.h"
+#include "transports/serial_line_link.h"
 
 #include <memory>
 #include <mutex>
@@ -54,4 +55,7 @@ BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Close()
     activeLink.reset();
     return 1.0f;
 }
+
+// No lock: the process is ending, perhaps from a signal handler that broke into a call holding it.
+BETABRITE_EXPORT float BETABRITE_CALL USBBULK_Release() { return betabrite::giveBackSerialLineAtOnce() ? 1.0f : 0.0f; }
 }

@@ -1,10 +1,10 @@
 #!/bin/sh
-# betabriteusb.dll as the program binds it: exactly the three entry points,
+# betabriteusb.dll as the program binds it: exactly its four entry points,
 # under their plain names (a 32-bit standard-call name left decorated, as
 # _USBBULK_Open@0, would not be found), and nothing to import but DLLs that
 # come with Windows: the C and C++ runtimes are linked in. On 32-bit x86 the
 # entry points also remove their own arguments (__stdcall): USBBULK_Write
-# returns with "ret $0x8", the other two with a plain "ret".
+# returns with "ret $0x8", the others with a plain "ret".
 set -eu
 objdump=$1
 library=$2
@@ -12,8 +12,8 @@ headers=$("$objdump" -p "$library")
 status=0
 
 exports=$(echo "$headers" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
-if [ "$exports" != "USBBULK_Close USBBULK_Open USBBULK_Write " ]; then
-  echo "$library exports: $exports(wanted exactly USBBULK_Close USBBULK_Open USBBULK_Write)"
+if [ "$exports" != "USBBULK_Close USBBULK_Open USBBULK_Release USBBULK_Write " ]; then
+  echo "$library exports: $exports(wanted exactly USBBULK_Close USBBULK_Open USBBULK_Release USBBULK_Write)"
   status=1
 fi
 
@@ -32,7 +32,7 @@ done
 if echo "$headers" | grep -q "^Magic[[:space:]]*010b"; then
   # PE32: each export's address from the export table, then its code up to the first return.
   base=$(echo "$headers" | sed -n 's/^ImageBase[[:space:]]*//p')
-  for entry in USBBULK_Open:ret USBBULK_Write:'ret    $0x8' USBBULK_Close:ret; do
+  for entry in USBBULK_Open:ret USBBULK_Write:'ret    $0x8' USBBULK_Close:ret USBBULK_Release:ret; do
     name=${entry%%:*}
     wanted=${entry#*:}
     # The name table's index of the name is its row in the address table.

@@ -7,6 +7,7 @@
 
 #include "common/exit_status.h"
 #include "platform/message_box.h"
+#include "platform/process_end.h"
 
 namespace platform {
 
@@ -35,6 +36,9 @@ extern "C" void onStopSignal(int signalNumber)
     const bool insisting = stopSignalsSeen.fetch_add(1) > 0;
     if (endAtOnce.load() || insisting) {
         closeErrorBoxFromSignalHandler();
+        // Even in the middle of a library call: the serial line goes back
+        // as it was found, or the next run finds it taken.
+        runEndingRoutine();
         _exit(exit_status::forSignal(signalNumber));
     }
     if (const StopSignalHandler handler = stopHandler.load()) {
@@ -67,6 +71,7 @@ void endAtOnceOnStopSignals()
 {
     endAtOnce.store(true);
     if (const int signalNumber = firstStopSignal.load(); signalNumber != 0) {
+        runEndingRoutine();
         std::fflush(stderr);
         _exit(exit_status::forSignal(signalNumber));
     }

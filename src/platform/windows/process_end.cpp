@@ -2,12 +2,29 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace platform {
 
+namespace {
+
+std::atomic<EndingRoutine> endingRoutine{nullptr};
+
+} // namespace
+
+void runBeforeEnding(EndingRoutine routine) { endingRoutine.store(routine); }
+
+void runEndingRoutine()
+{
+    if (const EndingRoutine routine = endingRoutine.load()) {
+        routine();
+    }
+}
+
 void endProcess(int exitStatus)
 {
+    runEndingRoutine();
     std::fflush(stdout);
     std::fflush(stderr);
     // As _exit does on POSIX: no exit handlers and no DLL detach routines,

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
+#include "platform/process_end.h"
 
 namespace platform {
 
@@ -41,6 +42,7 @@ BOOL WINAPI onControlEvent(DWORD event)
     int none = 0;
     firstStopSignal.compare_exchange_strong(none, signalNumber);
     if (endAtOnce.load()) {
+        runEndingRoutine();
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status::forSignal(signalNumber)));
     }
     if (const StopSignalHandler handler = stopHandler.load()) {
@@ -74,6 +76,7 @@ void endAtOnceOnStopSignals()
 {
     endAtOnce.store(true);
     if (const int signalNumber = firstStopSignal.load(); signalNumber != 0) {
+        runEndingRoutine();
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status::forSignal(signalNumber)));
     }

@@ -287,4 +287,6 @@ std::unique_ptr<Link> openSerialLine(const Settings& settings)
     return std::make_unique<SerialLineLink>(std::move(held), rawPath, path, info.st_rdev, settings);
 }
 
+bool giveBackSerialLineAtOnce() noexcept { return giveBackHeldLineAtOnce(); }
+
 } // namespace betabrite

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace betabrite {
@@ -85,15 +86,36 @@ void releasePort(HANDLE port, PortState found)
     CloseHandle(port);
 }
 
+// The open port and its state as found, where a process ending without closing the link finds
+// them; the end of the process closes the handle, which frees the port for the next program.
+struct ReachablePort {
+    std::atomic<bool> claimed{false}; // by the first link; the library holds one at a time
+    std::atomic<bool> held{false};
+    HANDLE port = INVALID_HANDLE_VALUE;
+    PortState found;
+};
+
+ReachablePort reachable;
+
 class ComPortLink final : public Link {
 public:
     ComPortLink(HANDLE port, const PortState& found, std::string path, const Settings& settings)
         : port_(port), found_(found), path_(std::move(path)), timeoutMs_(settings.timeoutMs),
           line_(settings.lineSettings)
     {
+        if (!reachable.claimed.exchange(true)) {
+            reachable.port = port;
+            reachable.found = found;
+            reachable_ = true;
+            reachable.held.store(true);
+        }
     }
     ~ComPortLink() override
     {
+        if (reachable_) {
+            reachable.held.store(false);
+            reachable.claimed.store(false);
+        }
         // Only what came in unread is dropped: a write that did not go out whole dropped its rest
         // already (so closing cannot wait on it), and on a port whose far end is a program (a
         // pseudo-terminal under Wine, a virtual null-modem) a purge of the output would throw
@@ -120,6 +142,7 @@ private:
     std::string path_; // as shown in reason lines
     unsigned timeoutMs_;
     LineSettings line_;
+    bool reachable_ = false; // noted for giveBackSerialLineAtOnce
 };
 
 bool ComPortLink::setTimeouts(DWORD readMs) { return applyTimeouts(port_, readMs, timeoutMs_); }
@@ -287,6 +310,17 @@ std::unique_ptr<Link> openSerialLine(const Settings& settings)
         return nullptr;
     }
     return std::make_unique<ComPortLink>(port, found, path, settings);
+}
+
+bool giveBackSerialLineAtOnce() noexcept
+{
+    if (!reachable.held.exchange(false))
+        return false;
+    if (reachable.found.saved) {
+        SetCommState(reachable.port, &reachable.found.state);
+        SetCommTimeouts(reachable.port, &reachable.found.timeouts);
+    }
+    return true;
 }
 
 } // namespace betabrite
