@@ -22,3 +22,16 @@ find_program(MARQUEON_QEMU_PATH ${MARQUEON_QEMU})
 if(MARQUEON_QEMU_PATH)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MARQUEON_QEMU_PATH})
 endif()
+
+# No -Wpsabi notes. GCC notes each function whose arguments' passing changed
+# in GCC 7.1 on 32-bit ARM (an over-aligned type inside a struct, as in a
+# vector iterator over std::pair<int64_t, int>) or in GCC 9 and 10 on arm64
+# (bit-fields, empty bases): they matter only where code built by a GCC
+# before the change calls code built after it with such a struct by value.
+# Every object here is built by the one compiler of this toolchain, and what
+# leaves our binaries is plain C: the sign library's three entry points take
+# and return only a pointer, an int32_t and floats (betabrite_usb.h), and the
+# window module's one entry takes nothing and returns a pointer (built with
+# the program, never apart). A compile option, not CMAKE_CXX_FLAGS_INIT, so that it
+# holds when the flags are given (scripts/package gives dpkg-buildflags').
+add_compile_options(-Wno-psabi)

@@ -8,6 +8,3 @@ set(MARQUEON_CROSS_TRIPLE arm-linux-gnueabihf)
 set(MARQUEON_DEB_ARCHITECTURE armhf)
 set(MARQUEON_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-arm-common.cmake)
-# GCC notes where the ARM calling convention changed in GCC 7.1: nothing to
-# act on for a program built whole by one compiler.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

@@ -9,7 +9,8 @@
 # and the dependencies pull in everything the programs load: each library the
 # programs map in a real run (window, critical-error box, emulated sign's
 # window) belongs to a package that a simulated install of ours, on a system
-# of only Debian's required packages, brings in. The packages may be for
+# of only Debian's required packages, brings in; each package's README is
+# written for whoever installed it and points only to what is installed. The packages may be for
 # another architecture (scripts/package DIR arm64): its programs then run
 # under qemu-user through binfmt_misc, and the client is built with its cross
 # compiler (docs/arm-boards.md).
@@ -17,6 +18,7 @@ set -u
 debs=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emulated_run.sh"
+. "$here/installed_readmes.sh"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 deb() { echo "$debs/$1_"*.deb; }
@@ -64,6 +66,7 @@ check_files sign-emulator "./usr/bin/sign-emulator
 ./usr/share/doc/sign-emulator/README.md
 ./usr/share/doc/sign-emulator/character-table.md
 ./usr/share/doc/sign-emulator/emulated-sign-banner.png
+./usr/share/doc/sign-emulator/emulated-sign.md
 ./usr/share/doc/sign-emulator/show-pictures.md
 ./usr/share/doc/sign-emulator/terminal-face.md
 $(docs sign-emulator)
@@ -71,6 +74,7 @@ $(docs sign-emulator)
 check_files libbetabriteusb1 "./usr/lib/@MA@/libbetabriteusb.so.1
 ./usr/lib/@MA@/libbetabriteusb.so.1.0.0
 ./usr/lib/udev/rules.d/70-betabrite-sign.rules
+./usr/share/doc/libbetabriteusb1/README.md
 ./usr/share/doc/libbetabriteusb1/serial-and-network.md
 ./usr/share/doc/libbetabriteusb1/sign-library.md
 $(docs libbetabriteusb1)"
@@ -81,6 +85,7 @@ check_files libbetabriteusb-dev "./usr/include/betabrite_usb.h
 ./usr/lib/@MA@/cmake/betabriteusb/betabriteusbTargets.cmake
 ./usr/lib/@MA@/libbetabriteusb.so
 ./usr/lib/@MA@/pkgconfig/betabriteusb.pc
+./usr/share/doc/libbetabriteusb-dev/README.md
 $(docs libbetabriteusb-dev)"
 
 echo "-- control files"
@@ -165,6 +170,7 @@ for page in "$root"/system/usr/share/man/man1/*.1.gz; do
     [ -e "$root/system$path" ] || fail "$(basename "$page" .gz) points to $path, which no package holds"
   done
 done
+check_installed_readmes "$root/system" /usr "$here/../../README.md" || fail "(the READMEs of the packages)"
 run_against_emulator "$root/system/usr/bin" "Hello from the packages" || exit 1
 
 echo "-- a program of your own, against the -dev package"

@@ -12,6 +12,7 @@ build_dir=$(cd "$1" && pwd)
 config=${2:-noconfig}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/emulated_run.sh"
+. "$here/installed_readmes.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 prefix="$home/.local"
@@ -53,6 +54,8 @@ lib/libbetabriteusb.so.1.0.0
 lib/marqueon/libmarqueon_window_sdl.so
 lib/pkgconfig/betabriteusb.pc
 lib/udev/rules.d/70-betabrite-sign.rules
+share/doc/libbetabriteusb-dev/README.md
+share/doc/libbetabriteusb1/README.md
 share/doc/libbetabriteusb1/serial-and-network.md
 share/doc/libbetabriteusb1/sign-library.md
 share/doc/marqueon/FONT-LICENSE.txt
@@ -65,6 +68,7 @@ share/doc/marqueon/marqueon.md
 share/doc/sign-emulator/README.md
 share/doc/sign-emulator/character-table.md
 share/doc/sign-emulator/emulated-sign-banner.png
+share/doc/sign-emulator/emulated-sign.md
 share/doc/sign-emulator/show-pictures.md
 share/doc/sign-emulator/terminal-face.md
 share/man/man1/marqueon.1.gz
@@ -74,6 +78,9 @@ if [ "$actual" != "$expected" ]; then
   printf '%s\n' "$expected" >"$home/expected"; printf '%s\n' "$actual" >"$home/actual"
   echo "the install holds other files than expected:"; diff "$home/expected" "$home/actual"; exit 1
 fi
+
+# Each package's README names this install's paths, and they are there.
+check_installed_readmes "" "$prefix" "$here/../../README.md" || { echo "(the READMEs of an install into $prefix)"; exit 1; }
 
 run_against_emulator "$prefix/bin" "Hello from the prefix" || exit 1
 

@@ -11,8 +11,9 @@ build_dir=$(cd "$2" && pwd)
 repo=$(mktemp -d)
 trap 'rm -rf "$repo"' EXIT
 
-mkdir -p "$repo/scripts" "$repo/build/run/bin" "$repo/stand-ins"
+mkdir -p "$repo/scripts" "$repo/tools" "$repo/build/run/bin" "$repo/stand-ins"
 cp "$source_dir/scripts/run" "$repo/scripts/run"
+cp "$source_dir/tools/build-progress" "$repo/tools/build-progress"
 printf '#!/bin/sh\nexit 0\n' >"$repo/scripts/install-dependencies"
 printf '#!/bin/sh\nexit 0\n' >"$repo/stand-ins/cmake"
 chmod +x "$repo/scripts/"* "$repo/stand-ins/cmake"
@@ -28,10 +29,12 @@ case "$output" in
   *"No sign attached"*) ;;
   *) echo "a sign is attached to this machine: scripts/run sent to it; nothing to check"; exit 0 ;;
 esac
-# One line, then the report from its first line to its last with nothing
-# of the emulated sign's before it or through it.
+# The build's progress, one line, then the report from its first line to
+# its last with nothing of the emulated sign's before it or through it.
 before=$(printf '%s\n' "$output" | sed '/^DISPLAY PROPERTIES$/,$d')
-[ "$before" = "No sign attached: sending to the emulated sign." ] || fail "more than one line before the report:"
+[ "$(printf '%s\n' "$before" | grep -v '^Building marqueon')" = "No sign attached: sending to the emulated sign." ] ||
+  fail "more than the build's progress and one line before the report:"
+printf '%s\n' "$before" | grep -qx "Building marqueon: done" || fail "the build's progress does not end in 'done':"
 report=$(printf '%s\n' "$output" | sed -n '/^DISPLAY PROPERTIES$/,/^Close USBBulk Device$/p')
 printf '%s\n' "$report" | grep -q "sign-emulator\|connection\|memory configured\|text file" &&
   fail "the emulated sign's log ran through the report:"

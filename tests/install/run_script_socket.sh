@@ -11,8 +11,9 @@ repo=$(mktemp -d)
 trap 'kill "$emulator" 2>/dev/null; rm -rf "$repo"' EXIT
 emulator=""
 
-mkdir -p "$repo/scripts" "$repo/build/run/bin" "$repo/stand-ins"
+mkdir -p "$repo/scripts" "$repo/tools" "$repo/build/run/bin" "$repo/stand-ins"
 cp "$source_dir/scripts/run" "$repo/scripts/run"
+cp "$source_dir/tools/build-progress" "$repo/tools/build-progress"
 printf '#!/bin/sh\nexit 0\n' >"$repo/scripts/install-dependencies"
 printf '#!/bin/sh\nexit 0\n' >"$repo/stand-ins/cmake"
 # An emulator started by scripts/run would leave this mark.

@@ -39,9 +39,9 @@ marqueon_copyright_text(${CMAKE_SOURCE_DIR}/tools/font/FONT-LICENSE.txt ofl_text
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${marqueon_doc_build}/copyright @ONLY)
 
 # Each package's documents in a folder of its own, share/doc/PACKAGE, as
-# Debian has them: the program's README with the licences and marqueon.md,
-# the sign library's two documents, and the emulated sign's, whose own
-# document is its README.md there. The man pages point to them; what goes
+# Debian has them: the program's licences and marqueon.md, the sign
+# library's two documents, and the emulated sign's, each beside its
+# package's README.md (below). The man pages point to them; what goes
 # where is also written to installed-docs.txt in the build, for the test
 # that checks those pointers (tests/docs_references.py).
 set(marqueon_installed_docs "")
@@ -54,7 +54,7 @@ function(marqueon_install_doc component file)
   install(FILES ${file} DESTINATION ${folder} RENAME ${name} COMPONENT ${component})
   set(marqueon_installed_docs "${marqueon_installed_docs}${folder}/${name}\t${file}\n" PARENT_SCOPE)
 endfunction()
-foreach(file README.md docs/marqueon.md LICENSE tools/font/FONT-LICENSE.txt)
+foreach(file docs/marqueon.md LICENSE tools/font/FONT-LICENSE.txt)
   marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/${file})
 endforeach()
 # What an ARM board needs, the ARMv6 boards' way included, which the armhf
@@ -63,9 +63,36 @@ marqueon_install_doc(marqueon ${CMAKE_SOURCE_DIR}/docs/arm-boards.md)
 foreach(file sign-library.md serial-and-network.md)
   marqueon_install_doc(libbetabriteusb1 ${CMAKE_SOURCE_DIR}/docs/${file})
 endforeach()
-marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/emulated-sign.md README.md)
-foreach(file character-table.md terminal-face.md show-pictures.md emulated-sign-banner.png)
+foreach(file emulated-sign.md character-table.md terminal-face.md show-pictures.md emulated-sign-banner.png)
   marqueon_install_doc(sign-emulator ${CMAKE_SOURCE_DIR}/docs/${file})
+endforeach()
+
+# Each package's README.md is written for whoever installed it, not the
+# source tree's (which builds from a clone and links documents no package
+# installs): what the package holds, the settings, where the sign may be,
+# and where the other documents are, by the paths of this install.
+foreach(component marqueon libbetabriteusb1 libbetabriteusb-dev sign-emulator)
+  # The copyright file lies in each package's folder, or once in marqueon's
+  # for an install of your own (below).
+  set(copyright_component marqueon)
+  if(MARQUEON_DEBIAN_LAYOUT)
+    set(copyright_component ${component})
+  endif()
+  set(template ${CMAKE_CURRENT_LIST_DIR}/readme/${component}.md.in)
+  install(CODE "
+    set(marqueon_readme_template [[${template}]])
+    set(marqueon_readme_component [[${component}]])
+    set(marqueon_readme_copyright_component [[${copyright_component}]])
+    set(marqueon_readme_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+    set(marqueon_readme_LIBDIR [[${CMAKE_INSTALL_LIBDIR}]])
+    set(marqueon_readme_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+    set(marqueon_readme_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
+    set(marqueon_readme_DOCDIR [[${CMAKE_INSTALL_DATAROOTDIR}/doc]])
+    set(marqueon_readme_UDEVDIR [[${MARQUEON_UDEV_RULES_DIR}]])
+    set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    include([[${CMAKE_CURRENT_LIST_DIR}/install_readme.cmake]])
+    " COMPONENT ${component})
+  string(APPEND marqueon_installed_docs "${CMAKE_INSTALL_DATAROOTDIR}/doc/${component}/README.md\t${template}\n")
 endforeach()
 
 # The Debian packages are built from a tree configured for /usr with the
