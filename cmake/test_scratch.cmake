@@ -3,6 +3,9 @@
 # default socket ($XDG_RUNTIME_DIR/sign-emulator.sock), or anything else in
 # those places, must neither change a result nor be touched. A test that
 # wants "the default socket" makes its own XDG_RUNTIME_DIR on top of this.
+# None sees the user's sign settings either (BETABRITE_SIGN_LINE=/dev/ttyUSB0
+# and the like, cmake/sign_settings.cmake): each is unset, so no test reaches
+# the user's sign, and a test that wants a setting sets it itself.
 #
 # add_test: set_tests_properties(NAME... PROPERTIES ENVIRONMENT_MODIFICATION
 # "${MARQUEON_TEST_ENVIRONMENT}"); Google Test programs: marqueon_discover_tests
@@ -10,6 +13,7 @@
 # test of the build is without it.
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/sign_settings.cmake)
 
 set(MARQUEON_TEST_SCRATCH ${CMAKE_BINARY_DIR}/scratch)
 foreach(folder run tmp home)
@@ -22,6 +26,9 @@ set(MARQUEON_TEST_ENVIRONMENT
   XDG_RUNTIME_DIR=set:${MARQUEON_TEST_SCRATCH}/run
   TMPDIR=set:${MARQUEON_TEST_SCRATCH}/tmp
   HOME=set:${MARQUEON_TEST_SCRATCH}/home)
+foreach(setting IN LISTS MARQUEON_SIGN_SETTINGS)
+  list(APPEND MARQUEON_TEST_ENVIRONMENT ${setting}=unset:)
+endforeach()
 
 # gtest_discover_tests with the scratch environment. Its PROPERTIES carry
 # only one value each to the discovered tests (a list is split into separate

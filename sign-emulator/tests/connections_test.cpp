@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -166,6 +168,46 @@ TEST(Connections, ClosedStandardStreamsKeepTheLogOffTheWire)
     EXPECT_EQ(sender.readUntilClosed(), "") << "the emulator's log reached the sender";
     EXPECT_EQ(emulator.waitForExit(), 0) << emulator.output();
     EXPECT_TRUE(contains(readFile(json), "\"text\": \"HELLO\""));
+}
+
+// Who wrote to the sign is in its log: the pid and program of the process that connected (its
+// name as the kernel keeps it, cut to 15 bytes) and of the process that started it.
+TEST(Connections, TheLogNamesTheProcessThatConnected)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess emulator({"--headless", "--socket", socket}, folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    Sender sender(socket);
+    ASSERT_TRUE(sender.connected());
+    const std::string program = std::string(program_invocation_short_name).substr(0, 15);
+    const std::string expected = "connection opened by pid " + std::to_string(::getpid()) + " (" + program
+        + "), started from " + std::to_string(::getppid()) + " (";
+    EXPECT_TRUE(eventually([&] { return contains(emulator.output(), expected); })) << "wanted: " << expected << "\n"
+                                                                                   << emulator.output();
+}
+
+// A sender that left before the sign took its call cannot be traced: the log names its pid and
+// says so.
+TEST(Connections, TheLogSaysWhenTheSenderEndedBeforeItWasTaken)
+{
+    TempFolder folder;
+    const std::string socket = folder / "sign.sock";
+    EmulatorProcess emulator({"--headless", "--socket", socket}, folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+
+    ASSERT_EQ(::kill(emulator.pid(), SIGSTOP), 0);
+    const pid_t sender = ::fork();
+    if (sender == 0)
+        ::_exit(testing::sendToSign(socket, "") ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+    ::kill(emulator.pid(), SIGCONT);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sender could not connect";
+    const std::string expected = "connection opened by pid " + std::to_string(sender) + ", which had ended already";
+    EXPECT_TRUE(eventually([&] { return contains(emulator.output(), expected); })) << "wanted: " << expected << "\n"
+                                                                                   << emulator.output();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "emulated_sign_fixture.h"
 
+#include "sign_settings.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,10 +78,9 @@ void EmulatedSign::SetUp()
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     socket_ = (folder_ / "sign.sock").string();
+    unsetSignSettings();
     setenv("BETABRITE_SIGN_SOCKET", socket_.c_str(), 1);
     setenv("BETABRITE_SIGN_TIMEOUT_MS", "500", 1);
-    for (const char* name : {"BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"})
-        unsetenv(name);
 }
 
 void EmulatedSign::TearDown()
@@ -88,11 +89,7 @@ void EmulatedSign::TearDown()
     if (emulator_ && emulator_->pid() > 0)
         kill(emulator_->pid(), SIGCONT);
     emulator_.reset();
-    for (const char* name :
-        {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS",
-            "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_KEEP_CONFIGURATION"}) {
-        unsetenv(name);
-    }
+    unsetSignSettings();
     fs::remove_all(folder_);
 }
 

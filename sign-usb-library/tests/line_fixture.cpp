@@ -1,19 +1,12 @@
 #include "line_fixture.h"
 
+#include "sign_settings.h"
+
 #include <cstdlib>
-
-namespace {
-
-const char* const settingNames[] = {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
-    "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS",
-    "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_KEEP_CONFIGURATION"};
-
-} // namespace
 
 void LineFixture::SetUp()
 {
-    for (const char* name : settingNames)
-        unsetenv(name);
+    unsetSignSettings();
     setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
     setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
     setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
@@ -25,8 +18,7 @@ void LineFixture::SetUp()
 void LineFixture::TearDown()
 {
     library_.close();
-    for (const char* name : settingNames)
-        unsetenv(name);
+    unsetSignSettings();
     std::filesystem::remove_all(folder_);
 }
 

@@ -2,6 +2,7 @@
 // other serial tools type them, and BETABRITE_SIGN_VERIFY's one set of words.
 #include "settings/line_settings.h"
 #include "settings/settings.h"
+#include "sign_settings.h"
 #include "stderr_capture.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,7 @@ TEST(LineAddressText, SchemeInAnyCase)
 // that lists exactly those values.
 TEST(VerifySetting, TakesOneSetOfWordsInAnyCase)
 {
-    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE_SETTINGS", "BETABRITE_SIGN_TIMEOUT_MS",
-             "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL"})
-        unsetenv(name);
+    unsetSignSettings();
     setenv("BETABRITE_SIGN_LINE", "/dev/ttyUSB0", 1);
     const std::pair<const char*, bool> accepted[] = {
         {"1", true},

@@ -3,6 +3,7 @@
 #include "line_peers.h"
 #include "sign_frames.h"
 #include "sign_library.h"
+#include "sign_settings.h"
 #include "stderr_capture.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-const char* const settingNames[] = {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS",
-    "BETABRITE_SIGN_VERIFY", "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS",
-    "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL", "BETABRITE_SIGN_KEEP_CONFIGURATION"};
-
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The text frame's file as the sign would give it back: write code, label, everything after.
@@ -50,8 +47,7 @@ class LineTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : settingNames)
-            unsetenv(name);
+        unsetSignSettings();
         setenv("BETABRITE_SIGN_TIMEOUT_MS", "300", 1);
         setenv("BETABRITE_SIGN_GAP_MS", "0", 1);
         setenv("BETABRITE_SIGN_SETTLE_MS", "0", 1);
@@ -62,8 +58,7 @@ protected:
     void TearDown() override
     {
         library_.close();
-        for (const char* name : settingNames)
-            unsetenv(name);
+        unsetSignSettings();
         fs::remove_all(folder_);
     }
     std::string ttyPath() const { return (folder_ / "ttySign").string(); }

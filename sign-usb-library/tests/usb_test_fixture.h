@@ -4,6 +4,7 @@
 
 #include "mock_sign.h"
 #include "sign_library.h"
+#include "sign_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@
 // in getenv was seen); replacing the value of one that already exists does neither. So
 // every setting exists from the start of the test program (see mock_bus_main.cpp), and a
 // setting is cleared by making it empty, which the library reads as not set.
-inline void clearSignSettings()
-{
-    for (const char* name : {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_DEVICE", "BETABRITE_SIGN_SERIAL",
-             "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"}) {
-        setenv(name, "", 1);
-    }
-}
+inline void clearSignSettings() { emptySignSettings(); }
 
 // Pauses between writes are the subject of their own tests; elsewhere they only cost time.
 inline void withoutPauses()

@@ -15,6 +15,11 @@ scratch=$(mktemp -d)
 mkdir "$scratch/home" "$scratch/run" "$scratch/tmp"
 chmod 700 "$scratch/run"
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
+# Nor the user's sign settings: every one the library's list names.
+for setting in $(sed -n 's/^ *{"\(BETABRITE_SIGN_[A-Z0-9_]*\)", .*/\1/p' \
+  "$(dirname "$0")/../../sign-usb-library/src/settings/setting_names.h"); do
+  unset "$setting"
+done
 emulator=""
 cleanup() {
   [ -n "$emulator" ] && kill "$emulator" 2>/dev/null && wait "$emulator" 2>/dev/null
@@ -50,8 +55,8 @@ start_emulator() {
 # on, under the loader's record of what it maps; checks what came of it.
 send() {
   name=$1 message=$2; shift 2
-  report=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH -u BETABRITE_SIGN_SOCKET \
-    -u BETABRITE_SIGN_LINE BETABRITE_SIGN_VERIFY=1 LD_DEBUG=files LD_DEBUG_OUTPUT="$scratch/$name-loads" "$@" \
+  report=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u LD_LIBRARY_PATH \
+    BETABRITE_SIGN_VERIFY=1 LD_DEBUG=files LD_DEBUG_OUTPUT="$scratch/$name-loads" "$@" \
     timeout 120 "$bin/marqueon" "$message" 2>&1 </dev/null)
   status=$?
   [ "$status" -eq 0 ] || { echo "$report"; cat "$scratch/$name-emulator.log"; fail "marqueon ended with $status ($name)"; }

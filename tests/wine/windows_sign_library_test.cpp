@@ -16,6 +16,7 @@
 #include "file_content.h"
 #include "line_peers.h"
 #include "process.h"
+#include "sign_settings.h"
 #include "silent_server.h"
 #include "wine_session.h"
 
@@ -108,11 +109,8 @@ protected:
     test_support::ProcessOptions helloRun(const std::map<std::string, std::string>& settings) const
     {
         auto options = wine_test::wineRun(root_ / "win" / "marqueon.exe", {"Hello"});
-        for (const char* name :
-            {"BETABRITE_SIGN_SOCKET", "BETABRITE_SIGN_LINE", "BETABRITE_SIGN_LINE_SETTINGS", "BETABRITE_SIGN_VERIFY",
-                "BETABRITE_SIGN_TIMEOUT_MS", "BETABRITE_SIGN_GAP_MS", "BETABRITE_SIGN_SETTLE_MS"}) {
-            options.environment[name] = std::nullopt;
-        }
+        for (const auto& setting : betabrite::signSettings)
+            options.environment[setting.name] = std::nullopt;
         for (const auto& [name, value] : settings) {
             options.environment[name] = value;
         }

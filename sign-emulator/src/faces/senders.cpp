@@ -119,7 +119,8 @@ void Senders::acceptFrom(PeerSource& listener, const std::optional<SerialLine>& 
     }
     if (served_.size() >= maxConnections)
         makeRoom();
-    log_("connection opened");
+    const std::string who = listener.lastPeer();
+    log_(who.empty() ? "connection opened" : "connection opened by " + who);
     auto comPort = comPortLine ? std::make_unique<ComPortLink>(*comPortLine, log_) : nullptr;
     served_.push_back(
         Served{std::make_unique<Connection>(peer, memory_, busy_, ownAddress_, packetTimeout_, std::move(comPort))});

@@ -1,5 +1,7 @@
 #include "faces/socket_listener.h"
 
+#include "faces/peer_process.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -264,6 +266,9 @@ int SocketListener::acceptPeer(std::string& error)
         ::close(peer);
         return -1;
     }
+    // Now, while the sender most likely still runs: a user can tell which program wrote to the
+    // sign, and the test run's guard whether it was one of the tests.
+    lastPeer_ = describePeerProcess(credentials.pid);
     return peer;
 }
 

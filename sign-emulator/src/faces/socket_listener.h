@@ -30,6 +30,8 @@ public:
     // closed, `error` says who. `error` is empty when the caller left before
     // being accepted.
     int acceptPeer(std::string& error) override;
+    // The process that connected last and those that started it (describePeerProcess).
+    std::string lastPeer() const override { return lastPeer_; }
 
 private:
     enum class Bound { ok, taken, failed };
@@ -39,6 +41,7 @@ private:
 
     int fd_ = -1;
     std::string path_;
+    std::string lastPeer_;
 };
 
 } // namespace signemu

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "common/reason.h"
+#include "settings/setting_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +47,7 @@ bool readMilliseconds(const char* name, unsigned least, unsigned most, unsigned&
 bool readLine(Settings& settings)
 {
     std::string error;
-    if (auto text = environment("BETABRITE_SIGN_LINE_SETTINGS"); !text.empty()) {
+    if (auto text = environment(settingName("BETABRITE_SIGN_LINE_SETTINGS")); !text.empty()) {
         auto parsed = parseLineSettings(text, error);
         if (!parsed) {
             tellReason(error);
@@ -55,7 +56,7 @@ bool readLine(Settings& settings)
         settings.lineSettings = *parsed;
         settings.lineSettingsGiven = true;
     }
-    auto text = environment("BETABRITE_SIGN_LINE");
+    auto text = environment(settingName("BETABRITE_SIGN_LINE"));
     if (text.empty())
         return true;
     if (!settings.socketPath.empty()) {
@@ -104,7 +105,7 @@ bool readSwitch(const char* name, const char* meaning, bool& on)
 bool readVerify(Settings& settings)
 {
     bool verify = false;
-    if (!readSwitch("BETABRITE_SIGN_VERIFY", "read each write back", verify))
+    if (!readSwitch(settingName("BETABRITE_SIGN_VERIFY"), "read each write back", verify))
         return false;
     if (!verify)
         return true;
@@ -120,7 +121,7 @@ bool readVerify(Settings& settings)
 bool readKeepConfiguration(Settings& settings)
 {
     bool keep = false;
-    if (!readSwitch("BETABRITE_SIGN_KEEP_CONFIGURATION", "keep a table the sign holds", keep))
+    if (!readSwitch(settingName("BETABRITE_SIGN_KEEP_CONFIGURATION"), "keep a table the sign holds", keep))
         return false;
     if (!keep)
         return true;
@@ -154,7 +155,7 @@ std::optional<BusAddress> parseBusAddress(const std::string& text)
 std::optional<Settings> readSettings()
 {
     Settings settings;
-    settings.socketPath = environment("BETABRITE_SIGN_SOCKET");
+    settings.socketPath = environment(settingName("BETABRITE_SIGN_SOCKET"));
     // The program changes to its own folder first, so a relative path would point somewhere else.
     if (!settings.socketPath.empty() && settings.socketPath.front() != '/') {
         tellReason("BETABRITE_SIGN_SOCKET must be an absolute path (starting with /), not '"
@@ -162,7 +163,7 @@ std::optional<Settings> readSettings()
         return std::nullopt;
     }
 
-    if (auto device = environment("BETABRITE_SIGN_DEVICE"); !device.empty()) {
+    if (auto device = environment(settingName("BETABRITE_SIGN_DEVICE")); !device.empty()) {
         settings.busAddress = parseBusAddress(device);
         if (!settings.busAddress) {
             tellReason(
@@ -170,13 +171,13 @@ std::optional<Settings> readSettings()
             return std::nullopt;
         }
     }
-    if (auto serial = environment("BETABRITE_SIGN_SERIAL"); !serial.empty()) {
+    if (auto serial = environment(settingName("BETABRITE_SIGN_SERIAL")); !serial.empty()) {
         settings.serial = serial;
     }
-    if (!readMilliseconds("BETABRITE_SIGN_TIMEOUT_MS", 1, 600000, settings.timeoutMs)
-        || !readMilliseconds("BETABRITE_SIGN_GAP_MS", 0, 60000, settings.gapMs)
-        || !readMilliseconds("BETABRITE_SIGN_SETTLE_MS", 0, 60000, settings.settleMs) || !readLine(settings)
-        || !readVerify(settings) || !readKeepConfiguration(settings)) {
+    if (!readMilliseconds(settingName("BETABRITE_SIGN_TIMEOUT_MS"), 1, 600000, settings.timeoutMs)
+        || !readMilliseconds(settingName("BETABRITE_SIGN_GAP_MS"), 0, 60000, settings.gapMs)
+        || !readMilliseconds(settingName("BETABRITE_SIGN_SETTLE_MS"), 0, 60000, settings.settleMs)
+        || !readLine(settings) || !readVerify(settings) || !readKeepConfiguration(settings)) {
         return std::nullopt;
     }
     return settings;
