@@ -60,14 +60,15 @@ std::optional<Reply> ReplyReader::next()
         const auto etxAt = body.rfind(etx);
         if (etxAt == std::string::npos) {
             reply.payload = body;
+            reply.checksum = Reply::Checksum::missing;
             return reply;
         }
         reply.payload = body.substr(0, etxAt);
         const std::string checksum = body.substr(etxAt + 1);
-        if (checksum.size() == 4 && allHex(checksum))
-            reply.checksumWrong = std::stoul(checksum, nullptr, 16) != sumOf(reply.payload);
-        else
-            reply.checksumWrong = !checksum.empty();
+        if (checksum.empty())
+            reply.checksum = Reply::Checksum::missing;
+        else if (checksum.size() != 4 || !allHex(checksum) || std::stoul(checksum, nullptr, 16) != sumOf(reply.payload))
+            reply.checksum = Reply::Checksum::wrong;
         return reply;
     }
 }
