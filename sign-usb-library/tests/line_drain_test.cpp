@@ -203,12 +203,12 @@ TEST_F(Acknowledged, AServerThatStoppedReadingIsToldApartFromOurNegotiation)
     std::string says;
     for (int i = 0; i < 2000; ++i)
         says += "\xFF\xFD\x18";
-    says += std::string("\xFF\xFD\x2C"
-                        "\xFF\xFA\x2C\x65\x00\x00\x25\x80\xFF\xF0"
-                        "\xFF\xFA\x2C\x66\x07\xFF\xF0"
-                        "\xFF\xFA\x2C\x67\x03\xFF\xF0"
-                        "\xFF\xFA\x2C\x68\x01\xFF\xF0",
-        43);
+    static constexpr char confirmed[] = "\xFF\xFD\x2C"
+                                        "\xFF\xFA\x2C\x65\x00\x00\x25\x80\xFF\xF0"
+                                        "\xFF\xFA\x2C\x66\x07\xFF\xF0"
+                                        "\xFF\xFA\x2C\x67\x03\xFF\xF0"
+                                        "\xFF\xFA\x2C\x68\x01\xFF\xF0";
+    says.append(confirmed, sizeof confirmed - 1);
     std::promise<void> done;
     auto finished = done.get_future();
     TcpPeer server(

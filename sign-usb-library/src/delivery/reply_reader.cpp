@@ -65,10 +65,12 @@ std::optional<Reply> ReplyReader::next()
         }
         reply.payload = body.substr(0, etxAt);
         const std::string checksum = body.substr(etxAt + 1);
-        if (checksum.empty())
-            reply.checksum = Reply::Checksum::missing;
-        else if (checksum.size() != 4 || !allHex(checksum) || std::stoul(checksum, nullptr, 16) != sumOf(reply.payload))
-            reply.checksum = Reply::Checksum::wrong;
+        if (checksum.size() == 4 && allHex(checksum)) {
+            reply.checksum = std::stoul(checksum, nullptr, 16) == sumOf(reply.payload) ? Reply::Checksum::right
+                                                                                       : Reply::Checksum::wrong;
+        } else {
+            reply.checksum = checksum.empty() ? Reply::Checksum::missing : Reply::Checksum::wrong;
+        }
         return reply;
     }
 }
