@@ -51,8 +51,9 @@ void Senders::serveOne(std::size_t index, short events)
     // A sender that shut its side and then went altogether cannot take what it was owed.
     if ((events & POLLOUT) != 0 && !connection.flush(error))
         return end(index, connection.finishing() ? "connection closed" : "connection lost: " + error);
+    // Once it is owed nothing more, deliverPaced() ends it.
     if (connection.finishing()) {
-        if ((events & (POLLHUP | POLLERR)) != 0 || !connection.owesSender())
+        if ((events & (POLLHUP | POLLERR)) != 0)
             end(index, "connection closed");
         return;
     }
