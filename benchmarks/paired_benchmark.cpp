@@ -651,13 +651,14 @@ double deliveryFloorSeconds(std::size_t messageLength)
 }
 
 // Without verify: the least time a run takes when the sign holds its table already and the
-// library keeps it (the table read, the gap after it, the text), and when the configuration is
-// sent (the configuration, the settle time, the text).
+// library keeps it (the table read, the second the library listens for every sign's answer to
+// it, the text), and when the configuration is sent (the configuration, the settle time, the
+// text).
 double keptRunFloorSeconds(std::size_t messageLength)
 {
     const std::size_t read = 13, tableAnswer = replyBytes(13), text = 24 + messageLength;
-    const double gap = 0.25;
-    return lineSeconds(read) + std::max(gap, lineSeconds(tableAnswer)) + lineSeconds(text);
+    const double answerWindow = 1.0;
+    return lineSeconds(read) + std::max(answerWindow, lineSeconds(tableAnswer)) + lineSeconds(text);
 }
 
 double sentRunFloorSeconds(std::size_t messageLength)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -294,6 +298,64 @@ TEST(TcpFaceWithoutComPortControl, StaysRaw)
     EXPECT_EQ(hex(client.readUntil(answer)), hex(answer));
     EXPECT_TRUE(contains(emulator.output(), " stray byte(s) outside a frame")) << emulator.output();
 }
+
+struct HalfClose {
+    std::string name;
+    std::vector<std::string> options; // the TCP face's mode and line
+    bool telnet;
+};
+
+std::ostream& operator<<(std::ostream& out, const HalfClose& c) { return out << c.name; }
+
+class HalfClosingClient : public ::testing::TestWithParam<HalfClose> {};
+
+// A client that sends its frames and a read, then shuts its side for sending, as a script piping
+// a file to a network tool does: the answer to the read still comes back, and the face closes the
+// connection once it has sent it.
+TEST_P(HalfClosingClient, GetsTheAnswerOwedBeforeTheFaceCloses)
+{
+    TempFolder folder;
+    std::vector<std::string> arguments{"--headless", "--socket", folder / "sign.sock", "--tcp", "0"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    EmulatorProcess emulator(arguments, folder / "out.txt");
+    ASSERT_TRUE(emulator.waitUntilListening()) << emulator.output();
+    TelnetClient client(testing::tcpPort(emulator.output()));
+    ASSERT_TRUE(client.connected());
+    if (GetParam().telnet) {
+        ASSERT_EQ(hex(client.exchange(testing::opening)), hex(testing::openingAnswered));
+    }
+    const std::string text = "\x1b bHALF\xFF"s;
+    const std::string data = frame("E$AAU0100FFFF") + frame("AA" + text) + frame("BA");
+    ASSERT_TRUE(client.send(GetParam().telnet ? doubledIacs(data) : data));
+    ASSERT_EQ(::shutdown(client.fd(), SHUT_WR), 0);
+
+    const std::string answer = replyFrame("AA" + text);
+    const std::string expected = GetParam().telnet ? doubledIacs(answer) : answer;
+    EXPECT_EQ(hex(client.readUntil(expected)), hex(expected)) << emulator.output();
+    // Then the end of the stream, within a few seconds, with nothing more before it.
+    std::string more;
+    bool ended = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+         !ended && std::chrono::steady_clock::now() < deadline;) {
+        pollfd watched{client.fd(), POLLIN, 0};
+        if (::poll(&watched, 1, 50) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = ::read(client.fd(), buffer, sizeof buffer);
+        ended = count <= 0;
+        if (count > 0)
+            more.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_TRUE(ended) << "the face kept the connection open";
+    EXPECT_EQ(hex(more), "");
+    EXPECT_TRUE(eventually([&] { return contains(emulator.output(), "connection closed\n"); })) << emulator.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, HalfClosingClient,
+    ::testing::Values(HalfClose{"Raw", {}, false}, HalfClose{"ComPortPaced", {"--rfc2217"}, true},
+        HalfClose{"ComPortNotPaced", {"--rfc2217", "--no-line-pacing"}, true},
+        HalfClose{"ComPortSlowLine", {"--rfc2217", "--line-settings", "1200,8N1"}, true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(ComPortOption, NeedsTheTcpFace)
 {

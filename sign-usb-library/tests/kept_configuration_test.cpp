@@ -188,8 +188,9 @@ struct Unheard {
 class KeptUnheard : public KeptOnTheEmulatedSign, public testing::WithParamInterface<Unheard> {};
 
 // A line where no sign answers the read (a sign that is off, a server with no sign behind it, a
-// line that gives our bytes back, a peer that talks without end): the library asks, hears no
-// answer it can take, and sends the configuration as ever, saying nothing.
+// line that gives our bytes back, a peer that talks without end), or where an answer cannot be
+// checked or another sign lacks the table: the library asks, hears no answer it can take, and
+// sends the configuration as ever, saying nothing.
 TEST_P(KeptUnheard, TheSignGetsTheFrame)
 {
     std::vector<std::string> heard;
@@ -225,6 +226,23 @@ INSTANTIATE_TEST_SUITE_P(Peers, KeptUnheard,
         Unheard{"TalksWithoutEnd",
             [](const std::string& transmission) {
                 return readRequest(transmission) == "F$" ? replyFrame("E$").substr(0, 27) + std::string(100000, 'A')
+                                                         : std::string();
+            },
+            false},
+        Unheard{"AnswersWithoutChecksum",
+            [](const std::string& transmission) {
+                return readRequest(transmission) == "F$" ? withoutChecksum("E$AAU07D0FFFF") : std::string();
+            },
+            false},
+        Unheard{"AnswersWithoutEtx",
+            [](const std::string& transmission) {
+                return readRequest(transmission) == "F$" ? withoutEtx("E$AAU07D0FFFF") : std::string();
+            },
+            false},
+        // Two signs behind the server, only the first holding the table.
+        Unheard{"AnotherSignLacksTheTable",
+            [](const std::string& transmission) {
+                return readRequest(transmission) == "F$" ? replyFrame("E$AAU07D0FFFF") + replyFrame("E$AAU0100FFFF")
                                                          : std::string();
             },
             false}),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,107 @@ TEST_F(Acknowledged, AServerThatTakesOnlyPartIsCaughtByTheWriteTimeout)
         0u)
         << text;
     EXPECT_NE(text.find(" of 8192 bytes not confirmed)\n"), std::string::npos) << text;
+}
+
+// An RFC 2217 server that asks for an option without end during the set-up and never reads: the
+// open fails by the timeout, and the line says it was our answers to its asking that did not go.
+TEST_F(Acknowledged, AServerThatStopsReadingDuringTheSetUpIsNotSaidToRefuseData)
+{
+    // IAC DO TERMINAL-TYPE, 24 MiB of it: our answers are as many bytes, more than the largest
+    // send buffer the system gives a connection (4 MiB here) and the server's small window.
+    std::string says;
+    for (int i = 0; i < (1 << 23); ++i)
+        says += "\xFF\xFD\x18";
+    std::promise<void> done;
+    auto finished = done.get_future();
+    TcpPeer server(
+        [&](int connection) {
+            std::size_t sent = 0;
+            const auto deadline = Clock::now() + 10s;
+            while (
+                sent < says.size() && Clock::now() < deadline && finished.wait_for(0s) != std::future_status::ready) {
+                pollfd room{connection, POLLOUT, 0};
+                if (poll(&room, 1, 10) <= 0)
+                    continue;
+                const ssize_t n
+                    = ::send(connection, says.data() + sent, says.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    sent += static_cast<std::size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+            }
+            finished.wait_for(20s); // holds the connection, never reads
+        },
+        1);
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    // Time for the library to read that much, however loaded the machine.
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "5000", 1);
+
+    StderrCapture output;
+    EXPECT_EQ(library_.open(), 0.0f);
+    done.set_value();
+    server.join();
+    const std::string text = output.text();
+    EXPECT_EQ(text.rfind("betabriteusb: the serial server at " + address
+                      + " did not take our Telnet negotiation within 5000 ms (",
+                  0),
+        0u)
+        << text;
+    EXPECT_NE(text.find(" bytes sent); it stopped reading\n"), std::string::npos) << text;
+}
+
+// An RFC 2217 server that asks for an option over and over, then confirms the line and stops
+// reading: our answers to its asking fill its window ahead of the frame. The reason line counts
+// the frame's own bytes, and names what waits ahead of them as ours, not as the caller's data.
+TEST_F(Acknowledged, AServerThatStoppedReadingIsToldApartFromOurNegotiation)
+{
+    // IAC DO TERMINAL-TYPE 2000 times, IAC DO COM-PORT, then each of 9600 baud, 7 bits, even
+    // parity and 1 stop bit confirmed (RFC 854, 2217).
+    std::string says;
+    for (int i = 0; i < 2000; ++i)
+        says += "\xFF\xFD\x18";
+    static constexpr char confirmed[] = "\xFF\xFD\x2C"
+                                        "\xFF\xFA\x2C\x65\x00\x00\x25\x80\xFF\xF0"
+                                        "\xFF\xFA\x2C\x66\x07\xFF\xF0"
+                                        "\xFF\xFA\x2C\x67\x03\xFF\xF0"
+                                        "\xFF\xFA\x2C\x68\x01\xFF\xF0";
+    says.append(confirmed, sizeof confirmed - 1);
+    std::promise<void> done;
+    auto finished = done.get_future();
+    TcpPeer server(
+        [&](int connection) {
+            std::size_t sent = 0;
+            const auto deadline = Clock::now() + 5s;
+            while (sent < says.size() && Clock::now() < deadline) {
+                const ssize_t n = ::send(connection, says.data() + sent, says.size() - sent, MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += static_cast<std::size_t>(n);
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+            }
+            finished.wait_for(20s); // holds the connection, never reads
+        },
+        1);
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(server.port());
+    setenv("BETABRITE_SIGN_LINE", address.c_str(), 1);
+    const Bytes frame = frames::memoryConfiguration();
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f) << output.text();
+    EXPECT_EQ(library_.write(frame), 0.0f);
+    done.set_value();
+    server.join();
+    const std::string text = output.text();
+    const std::string start = "betabriteusb: the serial server at " + address
+        + " did not acknowledge the data within 300 ms (24 of 24 bytes not confirmed, behind ";
+    const std::string end = " bytes of our Telnet negotiation not confirmed either)\n";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    ASSERT_GT(text.size(), start.size() + end.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    const std::string count = text.substr(start.size(), text.size() - start.size() - end.size());
+    EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_LE(std::stoul("0" + count), 6000u) << "more than all our answers\n" << text;
 }
 
 } // namespace

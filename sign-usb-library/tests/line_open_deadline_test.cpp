@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Rfc2217, NeverConfirmingServer,
         Unconfirming{"AgreesOnly", NeverConfirms::agreesOnly, {notConfirmed}},
         // Our answers fill the connection; whichever wait meets the deadline first says so.
         Unconfirming{"StopsReading", NeverConfirms::stopsReading,
-            {notConfirmed, "did not take the data within " + std::to_string(timeoutMs) + " ms ("}}),
+            {notConfirmed, "did not take our Telnet negotiation within " + std::to_string(timeoutMs) + " ms ("}}),
     [](const auto& info) { return info.param.name; });
 
 struct Lookup {

@@ -122,6 +122,18 @@ std::string replyFrame(const std::string& payload, bool goodChecksum, const std:
     return frame;
 }
 
+std::string withoutChecksum(const std::string& payload)
+{
+    const std::string whole = replyFrame(payload);
+    return whole.substr(0, whole.size() - 5) + "\x04";
+}
+
+std::string withoutEtx(const std::string& payload)
+{
+    const std::string whole = replyFrame(payload);
+    return whole.substr(0, whole.size() - 6) + "\x04";
+}
+
 std::string readRequest(const std::string& transmission)
 {
     const auto stx = transmission.rfind('\x02');

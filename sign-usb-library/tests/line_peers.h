@@ -55,6 +55,10 @@ private:
 // A sign's answer to a read: 20 NULs, SOH "000" STX payload ETX checksum EOT; `header` (type
 // code and address) replaces "000" to make answers no sign would give.
 std::string replyFrame(const std::string& payload, bool goodChecksum = true, const std::string& header = "000");
+// The same answer with its four checksum digits left off, or its ETX and the digits: no answer a
+// sign gives, but what a line that cuts or a peer that is no sign may hand back.
+std::string withoutChecksum(const std::string& payload);
+std::string withoutEtx(const std::string& payload);
 
 // A line that gives back every piece it reads, `delay` later, until `fd` closes or is quiet for
 // ten seconds (a looped-back serial server port, a half-duplex line hearing itself).

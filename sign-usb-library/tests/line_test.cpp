@@ -882,6 +882,22 @@ INSTANTIATE_TEST_SUITE_P(Serial, KeptConfiguration,
         KeptCase{"NoAnswer", frames::memoryConfiguration(), [](auto&) { return std::string(); }, true, true},
         KeptCase{"WrongChecksum", frames::memoryConfiguration(),
             [](auto&) { return replyFrame("E$AAU07D0FFFF", false); }, true, true},
+        KeptCase{"NoChecksum", frames::memoryConfiguration(), [](auto&) { return withoutChecksum("E$AAU07D0FFFF"); },
+            true, true},
+        KeptCase{"NoEtx", frames::memoryConfiguration(), [](auto&) { return withoutEtx("E$AAU07D0FFFF"); }, true, true},
+        // Several signs on one line, each answering the read (every sign answers as "00").
+        KeptCase{"EverySignHoldsIt", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + replyFrame("E$AAU7FF0FFFF"); }, false, true},
+        KeptCase{"AnotherSignLacksIt", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + replyFrame("E$AAU0100FFFF"); }, true, true},
+        KeptCase{"AnotherSignCleared", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + replyFrame("E$"); }, true, true},
+        KeptCase{"AnotherAnswerGarbled", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + replyFrame("E$AAU07D0FFFF", false); }, true, true},
+        KeptCase{"AnotherAnswerWithoutChecksum", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + withoutChecksum("E$AAU07D0FFFF"); }, true, true},
+        KeptCase{"AnotherAnswerCutOff", frames::memoryConfiguration(),
+            [](auto&) { return replyFrame("E$AAU07D0FFFF") + replyFrame("E$AAU07D0FFFF").substr(0, 30); }, true, true},
         KeptCase{"AnEcho", frames::memoryConfiguration(),
             [](auto& request) { return replyFrame(request == "F$" ? "E$AAU07D0FFFF" : "", true, "Z00"); }, true, true},
         // A bare E$ clears the sign on purpose, and a frame that does more than configure must go whole.
@@ -921,6 +937,54 @@ TEST_F(LineTest, AKeptConfigurationNeedsNoSettlePause)
     library_.close();
     sign.join();
 }
+
+struct LateAnswer {
+    std::string name;
+    std::string table; // what a second sign answers half a second after the first
+    bool sent;
+    friend void PrintTo(const LateAnswer& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeptWithALateAnswer : public LineTest, public testing::WithParamInterface<LateAnswer> {};
+
+// A second sign on the line answers the same read later than the first, within the second the
+// read waits for answers: what it holds counts as much as what the first holds.
+TEST_P(KeptWithALateAnswer, CountsAsMuchAsTheFirst)
+{
+    PseudoTerminal line(ttyPath());
+    setenv("BETABRITE_SIGN_LINE", line.path().c_str(), 1);
+    setenv("BETABRITE_SIGN_KEEP_CONFIGURATION", "1", 1);
+    setenv("BETABRITE_SIGN_TIMEOUT_MS", "3000", 1);
+    std::vector<std::string> heard;
+    std::thread sign([&] {
+        answerTransmissions(line.master(), [&](const std::string& transmission) {
+            heard.push_back(transmission);
+            if (readRequest(transmission) != "F$")
+                return std::string();
+            const std::string first = replyFrame("E$AAU07D0FFFF");
+            EXPECT_EQ(::write(line.master(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return replyFrame(GetParam().table);
+        });
+    });
+
+    StderrCapture output;
+    ASSERT_EQ(library_.open(), 1.0f);
+    EXPECT_EQ(library_.write(frames::memoryConfiguration()), 24.0f);
+    EXPECT_EQ(library_.close(), 1.0f);
+    sign.join();
+    ASSERT_EQ(heard.size(), GetParam().sent ? 2u : 1u);
+    EXPECT_EQ(readRequest(heard[0]), "F$") << "asked once";
+    if (GetParam().sent) {
+        EXPECT_EQ(heard[1], asText(frames::memoryConfiguration()));
+    }
+    EXPECT_EQ(output.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, KeptWithALateAnswer,
+    testing::Values(LateAnswer{"HoldsItToo", "E$AAU7FF0FFFF", false}, LateAnswer{"LacksIt", "E$AAU0100FFFF", true},
+        LateAnswer{"Cleared", "E$", true}),
+    [](const auto& info) { return info.param.name; });
 
 // After a memory configuration the sign is deaf for a while: the read is asked again until it answers.
 TEST_F(LineTest, ConfigurationIsReadBackPastTheDeafTime)

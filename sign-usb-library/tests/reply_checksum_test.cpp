@@ -1,8 +1,8 @@
 // The sign's answer to a read-back carries, after ETX, the sum of every byte from its STX through
 // that ETX, kept to 16 bits and written as four hex digits. Anything else there is a wrong
 // checksum and confirms nothing; an answer without ETX, or with ETX and no digits, carries no
-// checksum and is taken on its content alone. Sums worked by hand from the protocol reference's
-// example: STX "AA" ESC "&b" FS "CTEST" ETX adds up to 0x02C9.
+// checksum (every answer a sign sends has one) and confirms nothing either. Sums worked by hand
+// from the protocol reference's example: STX "AA" ESC "&b" FS "CTEST" ETX adds up to 0x02C9.
 #include "line_fixture.h"
 #include "line_peers.h"
 #include "stderr_capture.h"
@@ -22,6 +22,7 @@ const std::string example = "AA\x1B&b\x1C"
 const std::string longText = "AA" + std::string(1000, 'M');
 
 const std::string wrongChecksum = "the sign's answer to the read-back of text file A has a wrong checksum";
+const std::string noChecksum = "the sign's answer to the read-back of text file A has no checksum";
 
 struct ChecksumCase {
     std::string name;
@@ -114,11 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReplyChecksum,
             "\x03"
             "ZZZZ",
             wrongChecksum},
-        ChecksumCase{"EtxWithoutChecksum", example, "\x03", ""}, ChecksumCase{"NoEtxNoChecksum", example, "", ""},
-        // Without ETX the digits are no checksum but part of the content, which then differs.
-        ChecksumCase{"NoEtxButDigits", example, "02C9",
-            "the sign's read-back of text file A differs from what was written: it reads back 15 bytes where 11 were "
-            "written"}),
+        ChecksumCase{"EtxWithoutChecksum", example, "\x03", noChecksum},
+        ChecksumCase{"NoEtxNoChecksum", example, "", noChecksum},
+        // Without ETX the digits are no checksum but part of the content.
+        ChecksumCase{"NoEtxButDigits", example, "02C9", noChecksum}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

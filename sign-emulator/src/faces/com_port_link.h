@@ -52,6 +52,8 @@ public:
     void releaseAnswers(std::string& wire);
     // Milliseconds until the line is free for what waits, at most `longest`.
     int msUntilFree(int longest) const;
+    // The client's data or the sign's answers still wait for the line.
+    bool holdsAnything() const { return dataWaiting() > 0 || answersWaiting() > 0; }
 
     const ComPortLine& line() const { return port_.line(); }
 

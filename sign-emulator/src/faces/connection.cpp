@@ -105,12 +105,14 @@ void Connection::queue(std::string_view wire)
 short Connection::events(Clock::time_point now) const
 {
     short wanted = 0;
-    if (!comPort_ || comPort_->wantsInput())
+    if (!finishing_ && (!comPort_ || comPort_->wantsInput()))
         wanted |= POLLIN;
     if (!outgoing_.empty() || (comPort_ && comPort_->answersDue(now)))
         wanted |= POLLOUT;
     return wanted;
 }
+
+bool Connection::owesSender() const { return !outgoing_.empty() || (comPort_ && comPort_->holdsAnything()); }
 
 bool Connection::flush(std::string& error)
 {

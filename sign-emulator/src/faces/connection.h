@@ -59,6 +59,12 @@ public:
     bool flush(std::string& error);
     // True once this sender let more answers wait than it may (it asks and never reads).
     bool overflowed() const { return overflowed_; }
+    // The sender shut its side: nothing more is read from it, and it is owed only what its
+    // data already asked for.
+    void stopReading() { finishing_ = true; }
+    bool finishing() const { return finishing_; }
+    // Something is still due to the sender: its data waiting for the line, or answers not yet sent.
+    bool owesSender() const;
 
 private:
     // Queues bytes to go back to this sender; they leave as its socket takes them.
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<ComPortLink> comPort_;
     OutgoingBytes outgoing_{outgoingLimit};
     bool overflowed_ = false;
+    bool finishing_ = false;
     Clock::time_point lastHeard_;
     Clock::time_point lastFrame_;
 };

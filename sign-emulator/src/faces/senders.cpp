@@ -47,11 +47,23 @@ void Senders::serveOne(std::size_t index, short events)
 {
     std::string error;
     auto& each = served_[index];
-    if ((events & POLLOUT) != 0 && !each.connection->flush(error))
-        return end(index, "connection lost: " + error);
+    Connection& connection = *each.connection;
+    // A sender that shut its side and then went altogether cannot take what it was owed.
+    if ((events & POLLOUT) != 0 && !connection.flush(error))
+        return end(index, connection.finishing() ? "connection closed" : "connection lost: " + error);
+    // Once it is owed nothing more, deliverPaced() ends it.
+    if (connection.finishing()) {
+        if ((events & (POLLHUP | POLLERR)) != 0)
+            end(index, "connection closed");
+        return;
+    }
     if ((events & (POLLIN | POLLHUP | POLLERR)) == 0)
         return;
-    const auto result = each.connection->readSome(error);
+    const auto result = connection.readSome(error);
+    // Shut for sending is not gone: the answers to what it asked still go back, as a serial
+    // server sends what the line brings after the client is done.
+    if (result == Connection::ReadResult::closed && (events & (POLLHUP | POLLERR)) == 0 && connection.owesSender())
+        return connection.stopReading();
     if (result == Connection::ReadResult::closed)
         return end(index, "connection closed");
     if (result == Connection::ReadResult::failed)
@@ -71,11 +83,15 @@ void Senders::serveOne(std::size_t index, short events)
 void Senders::deliverPaced()
 {
     const auto now = Connection::Clock::now();
-    for (auto& each : served_) {
+    for (std::size_t index = served_.size(); index-- > 0;) {
+        auto& each = served_[index];
         if (each.connection->deliverDue(now)) {
             each.framesSeen = each.connection->decoder().framesCompleted();
             touched_();
         }
+        // A sender done sending whose last data asked for nothing is owed nothing more.
+        if (each.connection->finishing() && !each.connection->owesSender())
+            end(index, "connection closed");
     }
 }
 

@@ -12,6 +12,9 @@ namespace {
 // How often a read goes out again after a memory configuration: the sign ignores reads while it
 // resets (about 5 s after a clear on one measured sign), so a read may be lost without an answer.
 constexpr auto askAgainEvery = std::chrono::seconds(1);
+// More answers to one read than a line has signs (a multi-drop line carries 32) is no line of
+// signs; keeping them all would let a peer fill memory.
+constexpr std::size_t mostAnswers = 64;
 
 std::optional<LineSettings> sevenBitLine(const Settings& settings)
 {
@@ -99,9 +102,16 @@ bool Delivery::alreadyHeld(const unsigned char* bytes, std::size_t length)
     if (packet.command != 'E' || packet.body.size() < 2 || packet.body.front() != '$')
         return false;
     const ReadBack table = readBacksFor(*frame).front();
-    const Answer answer = answerTo(table);
-    return answer.kind == Answer::Kind::reply && !answer.reply.checksumWrong
-        && difference(table, answer.reply.payload).empty();
+    // A line may hold several signs, each answering the read: one that lacks the table, or an
+    // answer that came garbled or cut off, means the frame must go.
+    const Answer answer = answerTo(table, true);
+    if (answer.kind != Answer::Kind::reply || answer.unsure)
+        return false;
+    for (const Reply& each : answer.replies) {
+        if (each.checksum != Reply::Checksum::right || !difference(table, each.payload).empty())
+            return false;
+    }
+    return true;
 }
 
 bool Delivery::confirmed(const ReadBack& readBack)
@@ -124,17 +134,19 @@ bool Delivery::confirmed(const ReadBack& readBack)
                     : " (it answered a read of '" + escapeBytes(answer.otherAnswer) + "' instead)"));
         return false;
     }
-    if (answer.reply.checksumWrong) {
-        tellReason("the sign's answer to the read-back of " + readBack.what + " has a wrong checksum");
+    const Reply& reply = answer.replies.front();
+    if (reply.checksum != Reply::Checksum::right) {
+        tellReason("the sign's answer to the read-back of " + readBack.what
+            + (reply.checksum == Reply::Checksum::wrong ? " has a wrong checksum" : " has no checksum"));
         return false;
     }
-    const std::string why = difference(readBack, answer.reply.payload);
+    const std::string why = difference(readBack, reply.payload);
     if (!why.empty())
         tellReason("the sign's read-back of " + readBack.what + " differs from what was written: " + why);
     return why.empty();
 }
 
-Delivery::Answer Delivery::answerTo(const ReadBack& readBack)
+Delivery::Answer Delivery::answerTo(const ReadBack& readBack, bool everyAnswer)
 {
     // Waits out the settle time first: a sign resetting after a configuration does not answer.
     pacing_.waitForTurn();
@@ -142,26 +154,35 @@ Delivery::Answer Delivery::answerTo(const ReadBack& readBack)
     const auto deadline = Link::Clock::now() + std::chrono::milliseconds(timeoutMs_);
     ReplyReader replies;
     Answer answer;
-    while (Link::Clock::now() < deadline) {
+    while (Link::Clock::now() < deadline && answer.kind != Answer::Kind::reply) {
         if (!ask(readBack))
-            return Answer{Answer::Kind::failed, {}, {}};
-        const auto askAgain
-            = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
-        while (Link::Clock::now() < askAgain) {
+            return Answer{Answer::Kind::failed, {}, false, {}};
+        // The read's window: until it is asked again, or the timeout.
+        const auto window = readBack.configuration ? std::min(deadline, Link::Clock::now() + askAgainEvery) : deadline;
+        while (Link::Clock::now() < window) {
             std::string heard;
-            if (link_->readSome(heard, askAgain) == Link::Heard::failed)
-                return Answer{Answer::Kind::failed, {}, {}};
+            if (link_->readSome(heard, window) == Link::Heard::failed)
+                return Answer{Answer::Kind::failed, {}, false, {}};
             replies.add(heard);
             if (replies.overlong())
-                return Answer{Answer::Kind::overlong, {}, {}};
+                return Answer{Answer::Kind::overlong, {}, false, {}};
             while (auto reply = replies.next()) {
                 if (!answersFrom(readBack, reply->address))
                     continue; // another sign on the same line
-                if (reply->payload.starts_with(readBack.answerOf))
-                    return Answer{Answer::Kind::reply, std::move(*reply), {}};
-                answer.otherAnswer = reply->payload.substr(0, 2);
+                if (!reply->payload.starts_with(readBack.answerOf)) {
+                    answer.otherAnswer = reply->payload.substr(0, 2);
+                    continue;
+                }
+                answer.kind = Answer::Kind::reply;
+                answer.unsure = answer.replies.size() == mostAnswers;
+                if (answer.unsure)
+                    return answer;
+                answer.replies.push_back(std::move(*reply));
             }
+            if (answer.kind == Answer::Kind::reply && !everyAnswer)
+                return answer;
         }
+        answer.unsure = replies.partway();
     }
     return answer;
 }

@@ -9,6 +9,7 @@
 #include "transports/link.h"
 
 #include <memory>
+#include <vector>
 
 namespace betabrite {
 
@@ -25,7 +26,10 @@ private:
     struct Answer {
         enum class Kind { reply, none, failed, overlong };
         Kind kind = Kind::none;
-        Reply reply;             // for `reply`: the sign's answer to this read
+        std::vector<Reply> replies; // for `reply`: the answers to this read, in the order heard
+        // For `reply`: another answer was still coming when the window closed, or more came
+        // than a line has signs.
+        bool unsure = false;
         std::string otherAnswer; // for `none`: how an answer to another read began, if one came
     };
 
@@ -35,7 +39,9 @@ private:
     bool confirmed(const ReadBack& readBack);
     // Asks (again every second for a configuration, which a resetting sign may not hear) until
     // the sign answers or the timeout passes; tells nothing but what the link tells when it breaks.
-    Answer answerTo(const ReadBack& readBack);
+    // With `everyAnswer`, listens on to the end of the window of the read that was answered, so
+    // every sign on the line that answers it is heard.
+    Answer answerTo(const ReadBack& readBack, bool everyAnswer = false);
     // Sends the read; false (told) when the link failed.
     bool ask(const ReadBack& readBack);
 

@@ -60,14 +60,17 @@ std::optional<Reply> ReplyReader::next()
         const auto etxAt = body.rfind(etx);
         if (etxAt == std::string::npos) {
             reply.payload = body;
+            reply.checksum = Reply::Checksum::missing;
             return reply;
         }
         reply.payload = body.substr(0, etxAt);
         const std::string checksum = body.substr(etxAt + 1);
-        if (checksum.size() == 4 && allHex(checksum))
-            reply.checksumWrong = std::stoul(checksum, nullptr, 16) != sumOf(reply.payload);
-        else
-            reply.checksumWrong = !checksum.empty();
+        if (checksum.size() == 4 && allHex(checksum)) {
+            reply.checksum = std::stoul(checksum, nullptr, 16) == sumOf(reply.payload) ? Reply::Checksum::right
+                                                                                       : Reply::Checksum::wrong;
+        } else {
+            reply.checksum = checksum.empty() ? Reply::Checksum::missing : Reply::Checksum::wrong;
+        }
         return reply;
     }
 }

@@ -4,6 +4,7 @@
 #include "transports/posix/fd_io.h"
 #include "transports/posix/host_lookup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,20 +67,33 @@ public:
     void discardInput() override { dropWaitingInput(fd_); }
 
 private:
+    // `what` names the bytes in a reason line: the caller's data or our Telnet negotiation.
+    bool send(const unsigned char* bytes, std::size_t length, Clock::time_point deadline, const std::string& what);
     bool acknowledged(Clock::time_point deadline, std::size_t length);
+    std::string earlierBytes() const;
 
     int fd_;
     std::string name_; // socket://HOST:PORT as shown in reason lines
     unsigned timeoutMs_;
+    // What may still wait unacknowledged in the queue ahead of a frame: Telnet's words are sent
+    // without waiting, and a frame that was not acknowledged stays queued.
+    bool negotiationSent_ = false;
+    bool frameUnconfirmed_ = false;
 };
 
 std::size_t TcpLink::write(const unsigned char* bytes, std::size_t length)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
-    return sendBefore(bytes, length, deadline) && acknowledged(deadline, length) ? length : 0;
+    return send(bytes, length, deadline, "the data") && acknowledged(deadline, length) ? length : 0;
 }
 
 bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline)
+{
+    negotiationSent_ = true;
+    return send(bytes, length, deadline, "our Telnet negotiation");
+}
+
+bool TcpLink::send(const unsigned char* bytes, std::size_t length, Clock::time_point deadline, const std::string& what)
 {
     const WriteOutcome outcome = writeBefore(fd_, true, bytes, length, deadline);
     const std::string sent = inParentheses(bytesSent(outcome.sent, length));
@@ -87,7 +101,7 @@ bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::
     case WriteOutcome::Kind::done:
         return true;
     case WriteOutcome::Kind::timedOut:
-        tellReason("the serial server at " + name_ + " did not take the data within " + std::to_string(timeoutMs_)
+        tellReason("the serial server at " + name_ + " did not take " + what + " within " + std::to_string(timeoutMs_)
             + " ms " + sent + "; it stopped reading");
         break;
     case WriteOutcome::Kind::hungUp:
@@ -119,13 +133,29 @@ bool TcpLink::acknowledged(Clock::time_point deadline, std::size_t length)
         if (ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged <= 0)
             return true;
         if (Clock::now() >= deadline) {
+            // The queue is acknowledged in order and the frame went in last: its bytes are the
+            // queue's tail, and whatever is left ahead of them is not the caller's.
+            const auto queued = static_cast<std::size_t>(unacknowledged);
+            const std::size_t ours = std::min(queued, length);
             tellReason("the serial server at " + name_ + " did not acknowledge the data within "
-                + std::to_string(timeoutMs_) + " ms (" + std::to_string(unacknowledged) + " of "
-                + std::to_string(length) + " bytes not confirmed)");
+                + std::to_string(timeoutMs_) + " ms (" + std::to_string(ours) + " of " + std::to_string(length)
+                + " bytes not confirmed"
+                + (queued > ours ? ", behind " + std::to_string(queued - ours) + " bytes of " + earlierBytes()
+                            + " not confirmed either"
+                                 : "")
+                + ")");
+            frameUnconfirmed_ = true;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+std::string TcpLink::earlierBytes() const
+{
+    if (!negotiationSent_)
+        return "an earlier frame";
+    return frameUnconfirmed_ ? "our Telnet negotiation and an earlier frame" : "our Telnet negotiation";
 }
 
 Link::Heard TcpLink::readSome(std::string& into, Clock::time_point deadline)

@@ -90,25 +90,31 @@ public:
 
     std::size_t write(const unsigned char* bytes, std::size_t length) override
     {
-        return sendBefore(bytes, length, Clock::now() + std::chrono::milliseconds(timeoutMs_)) ? length : 0;
+        return send(bytes, length, Clock::now() + std::chrono::milliseconds(timeoutMs_), "the data") ? length : 0;
     }
-    bool sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline) override;
+    bool sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline) override
+    {
+        return send(bytes, length, deadline, "our Telnet negotiation");
+    }
     bool answersReads() const override { return true; }
     Heard readSome(std::string& into, Clock::time_point deadline) override;
     void discardInput() override;
 
 private:
+    // `what` names the bytes in a reason line: the caller's data or our Telnet negotiation.
+    bool send(const unsigned char* bytes, std::size_t length, Clock::time_point deadline, const std::string& what);
+
     SOCKET socket_;
     std::string name_; // socket://HOST:PORT as shown in reason lines
     unsigned timeoutMs_;
 };
 
-bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::time_point deadline)
+bool TcpLink::send(const unsigned char* bytes, std::size_t length, Clock::time_point deadline, const std::string& what)
 {
     std::size_t sent = 0;
     while (sent < length) {
         const int piece = static_cast<int>(std::min<std::size_t>(length - sent, 1U << 30));
-        const int n = send(socket_, reinterpret_cast<const char*>(bytes + sent), piece, 0);
+        const int n = ::send(socket_, reinterpret_cast<const char*>(bytes + sent), piece, 0);
         int error = n > 0 ? 0 : WSAGetLastError();
         if (n > 0)
             sent += static_cast<std::size_t>(n);
@@ -121,7 +127,7 @@ bool TcpLink::sendBefore(const unsigned char* bytes, std::size_t length, Clock::
             if (ready > 0)
                 continue;
             if (ready == 0) {
-                tellReason("the serial server at " + name_ + " did not take the data within "
+                tellReason("the serial server at " + name_ + " did not take " + what + " within "
                     + std::to_string(timeoutMs_) + " ms " + count + "; it stopped reading");
                 return false;
             }
