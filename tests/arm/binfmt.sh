@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # qemu_binfmt_ready NAME (aarch64 or arm): whether the kernel hands that
 # architecture's programs to qemu-user, as the ARM tests need (they start
 # other ARM programs). Run as root it registers qemu-user-binfmt's entry

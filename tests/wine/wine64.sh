@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # The one place that names the Wine the tests run: Debian's 64-bit loader and
 # wineserver, called directly. /usr/bin/wine would start /usr/lib/wine/wine
 # instead whenever some wine32 is installed, an ARM one included, which

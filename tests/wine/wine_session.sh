@@ -9,6 +9,7 @@
 set -eu
 action=$1
 folder=$2
+# shellcheck source=tests/wine/wine64.sh
 . "$(dirname "$0")/wine64.sh"
 mkdir -p "$folder"
 export WINEPREFIX="$folder/prefix"
