@@ -4,13 +4,25 @@
 # follows on standard error and the script fails. It runs here with
 # stand-ins for dpkg-query (nothing installed), apt-get (chatty, failing on
 # demand), id and sudo (which, like the real one, starts its command with a
-# clean environment), as root and as a user, for the run set and the test set.
+# clean environment), as root and as a user, for the run set and the test set;
+# apt-cache knows no wine32 here, and scripts/check-tools (which the test set
+# runs once installed) is a stand-in beside a copy of the script.
 set -u
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 stand_ins="$scratch/stand-ins"
-mkdir "$stand_ins"
+mkdir "$stand_ins" "$scratch/scripts"
+cp "$source_dir/scripts/install-dependencies" "$scratch/scripts/"
+cat >"$scratch/scripts/check-tools" <<'EOF'
+#!/bin/sh
+echo "check-tools" >>"$APT_CALLS"
+EOF
+chmod +x "$scratch/scripts/check-tools"
+cat >"$stand_ins/apt-cache" <<'EOF'
+#!/bin/sh
+exit 100
+EOF
 cat >"$stand_ins/dpkg-query" <<'EOF'
 #!/bin/sh
 exit 1
@@ -42,7 +54,7 @@ for uid in 0 1000; do
       case=" (uid $uid, set '${set:-run}', apt fails at: $fails)"
       : >"$scratch/calls"
       env -u DEBIAN_FRONTEND PATH="$stand_ins:$PATH" AS_UID=$uid APT_CALLS="$scratch/calls" APT_FAILS=$fails \
-        sh "$source_dir/scripts/install-dependencies" $set >"$scratch/out" 2>"$scratch/err"
+        sh "$scratch/scripts/install-dependencies" $set >"$scratch/out" 2>"$scratch/err"
       result=$?
       wanted=$(sh "$source_dir/scripts/install-dependencies" --list-run)
       [ -z "$set" ] || wanted="$wanted $(sh "$source_dir/scripts/install-dependencies" --list-test)"
@@ -53,14 +65,20 @@ for uid in 0 1000; do
         nothing)
           [ "$result" -eq 0 ] || fail "ended with status $result$case"
           [ ! -s "$scratch/err" ] || fail "apt's output was shown$case:$(echo; cat "$scratch/err")"
+          checked=""
+          [ -z "$set" ] || checked="
+check-tools"
           [ "$(cat "$scratch/calls")" = "apt-get update (DEBIAN_FRONTEND=)
-$install_call" ] || fail "apt-get was called otherwise$case:$(echo; cat "$scratch/calls")" ;;
+$install_call$checked" ] || fail "apt-get and check-tools were called otherwise$case:$(echo; cat "$scratch/calls")" ;;
         *)
           [ "$result" -ne 0 ] || fail "ended with status 0$case"
           grep -q "apt says: step $fails" "$scratch/err" &&
             grep -q "Reading package lists... 49%" "$scratch/err" ||
             fail "apt's output was not shown$case:$(echo; cat "$scratch/err")"
-          grep -q "installing the packages failed" "$scratch/err" || fail "no line says what failed$case"
+          said="installing the packages failed"
+          [ "$fails" != update ] || said="apt-get update failed"
+          grep -q "$said" "$scratch/err" || fail "no line says what failed$case"
+          ! grep -q check-tools "$scratch/calls" || fail "tools checked after apt failed$case"
           if [ "$fails" = update ] && grep -q "apt-get install" "$scratch/calls"; then
             fail "installed after a failed update$case"
           fi ;;
