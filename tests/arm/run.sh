@@ -26,18 +26,10 @@ jobs=${MARQUEON_JOBS:-$(nproc)}
 #   it only costs the stage its time.
 not_under_qemu='LineTest\.ClosingLeavesTheLineAsItWasFound|LineBreaksDuringTheReadBack|StopDuringACall|TerminalFace\.|TerminalGivenBack|SocketStart\.'
 
-binfmt=/proc/sys/fs/binfmt_misc
+. tests/arm/binfmt.sh
 runs=yes
 for name in aarch64 arm; do
-  if [ ! -e "$binfmt/qemu-$name" ] && [ "$(id -u)" = 0 ]; then
-    [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-    if [ -e "$binfmt/register" ]; then
-      cat "/usr/lib/binfmt.d/qemu-$name.conf" >"$binfmt/register" 2>/dev/null || true
-    fi
-  fi
-  if [ "$(head -n 1 "$binfmt/qemu-$name" 2>/dev/null)" != enabled ]; then
-    runs=no
-  fi
+  qemu_binfmt_ready "$name" || runs=no
 done
 # A container that may not mount binfmt_misc cannot start ARM programs: the
 # builds, packages, lintian and the comparison still run, and the gap is said

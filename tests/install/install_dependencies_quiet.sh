@@ -3,15 +3,36 @@
 # prints one line naming what it installs; when apt fails, apt's own output
 # follows on standard error and the script fails. It runs here with
 # stand-ins for dpkg-query (nothing installed), apt-get (chatty, failing on
-# demand), dpkg and apt-cache (ARM architectures enabled), id and sudo
-# (which, like the real one, starts its command with a clean environment),
-# as root and as a user, for the run set and the test set.
+# demand), dpkg and apt-cache (ARM architectures enabled, wine32 known for
+# armhf only), id and sudo (which, like the real one, starts its command with
+# a clean environment), as root and as a user, for the run set and the test
+# set; scripts/check-tools (which the test set runs once installed) is a
+# stand-in beside a copy of the script.
 set -u
 source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 stand_ins="$scratch/stand-ins"
-mkdir "$stand_ins"
+mkdir "$stand_ins" "$scratch/scripts"
+cp "$source_dir/scripts/install-dependencies" "$scratch/scripts/"
+cat >"$scratch/scripts/check-tools" <<'EOF'
+#!/bin/sh
+echo "check-tools" >>"$APT_CALLS"
+EOF
+chmod +x "$scratch/scripts/check-tools"
+# An ARM wine32 must be refused, or /usr/bin/wine starts it.
+cat >"$stand_ins/dpkg" <<'EOF'
+#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) printf 'arm64\narmhf\n' ;;
+  *) echo "dpkg $*" >>"$APT_CALLS" ;;
+esac
+EOF
+cat >"$stand_ins/apt-cache" <<'EOF'
+#!/bin/sh
+[ "$*" = "show wine32:armhf" ]
+EOF
 cat >"$stand_ins/dpkg-query" <<'EOF'
 #!/bin/sh
 exit 1
@@ -24,20 +45,6 @@ while [ "$i" -lt 50 ]; do echo "Reading package lists... $i%"; i=$((i + 1)); don
 echo "apt says: step $1" >&2
 case " $* " in *" $APT_FAILS "*) exit 100 ;; esac
 exit 0
-EOF
-# A machine with both ARM architectures enabled, where apt knows wine32 only
-# for armhf: an ARM wine32 must be refused, or /usr/bin/wine starts it.
-cat >"$stand_ins/dpkg" <<'EOF'
-#!/bin/sh
-case $1 in
-  --print-architecture) echo amd64 ;;
-  --print-foreign-architectures) printf 'arm64\narmhf\n' ;;
-  *) echo "dpkg $*" >>"$APT_CALLS" ;;
-esac
-EOF
-cat >"$stand_ins/apt-cache" <<'EOF'
-#!/bin/sh
-[ "$*" = "show wine32:armhf" ]
 EOF
 cat >"$stand_ins/id" <<'EOF'
 #!/bin/sh
@@ -57,7 +64,7 @@ for uid in 0 1000; do
       case=" (uid $uid, set '${set:-run}', apt fails at: $fails)"
       : >"$scratch/calls"
       env -u DEBIAN_FRONTEND PATH="$stand_ins:$PATH" AS_UID=$uid APT_CALLS="$scratch/calls" APT_FAILS=$fails \
-        sh "$source_dir/scripts/install-dependencies" $set >"$scratch/out" 2>"$scratch/err"
+        sh "$scratch/scripts/install-dependencies" $set >"$scratch/out" 2>"$scratch/err"
       result=$?
       wanted=$(sh "$source_dir/scripts/install-dependencies" --list-run)
       [ -z "$set" ] || wanted="$wanted $(sh "$source_dir/scripts/install-dependencies" --list-test)"
@@ -68,14 +75,18 @@ for uid in 0 1000; do
         nothing)
           [ "$result" -eq 0 ] || fail "ended with status $result$case"
           [ ! -s "$scratch/err" ] || fail "apt's output was shown$case:$(echo; cat "$scratch/err")"
+          checked=""
+          [ -z "$set" ] || checked="
+check-tools"
           [ "$(cat "$scratch/calls")" = "apt-get update (DEBIAN_FRONTEND=)
-$install_call" ] || fail "apt-get was called otherwise$case:$(echo; cat "$scratch/calls")" ;;
+$install_call$checked" ] || fail "apt-get and check-tools were called otherwise$case:$(echo; cat "$scratch/calls")" ;;
         *)
           [ "$result" -ne 0 ] || fail "ended with status 0$case"
           grep -q "apt says: step $fails" "$scratch/err" &&
             grep -q "Reading package lists... 49%" "$scratch/err" ||
             fail "apt's output was not shown$case:$(echo; cat "$scratch/err")"
           grep -q "installing the packages failed" "$scratch/err" || fail "no line says what failed$case"
+          ! grep -q check-tools "$scratch/calls" || fail "tools checked after apt failed$case"
           if [ "$fails" = update ] && grep -q "apt-get install" "$scratch/calls"; then
             fail "installed after a failed update$case"
           fi ;;

@@ -40,8 +40,9 @@ std::string firstLineOf(const std::filesystem::path& file)
 
 const WineSession& session()
 {
-    static const WineSession current{firstLineOf(std::filesystem::path(WINE_SESSION_FOLDER) / "display"),
-        firstLineOf(std::filesystem::path(WINE_SESSION_FOLDER) / "prefix-path")};
+    const std::filesystem::path folder(WINE_SESSION_FOLDER);
+    static const WineSession current{firstLineOf(folder / "display"), firstLineOf(folder / "prefix-path"),
+        firstLineOf(folder / "wine-loader"), firstLineOf(folder / "wineserver")};
     return current;
 }
 
@@ -59,11 +60,13 @@ std::string windowsPath(const std::filesystem::path& path)
 test_support::ProcessOptions wineRun(const std::filesystem::path& program, const std::vector<std::string>& arguments)
 {
     test_support::ProcessOptions options;
-    options.arguments = {programOnPath("wine"), program.string()};
+    options.arguments = {session().loader, program.string()};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.environment["DISPLAY"] = session().display;
     options.environment["WAYLAND_DISPLAY"] = std::nullopt;
     options.environment["WINEPREFIX"] = session().prefix;
+    options.environment["WINELOADER"] = session().loader;
+    options.environment["WINESERVER"] = session().server;
     // Wine's own traces for a look at a failing test, e.g.
     // WINE_TEST_WINEDEBUG=+msgbox,+win,+event (they end up in standard error).
     const char* traces = std::getenv("WINE_TEST_WINEDEBUG");

@@ -7,11 +7,14 @@
 
 namespace wine_test {
 
-// The session that wine_session.sh started for this test run: its display
-// and Wine prefix, read from the session folder.
+// The session that wine_session.sh started for this test run: its display,
+// Wine prefix and the 64-bit Wine it runs (tests/wine/wine64.sh), read from
+// the session folder.
 struct WineSession {
     std::string display;
     std::string prefix;
+    std::string loader;
+    std::string server;
 };
 const WineSession& session();
 
