@@ -151,6 +151,7 @@ struct Combination {
 std::vector<Combination> everyCase(const std::string& mode)
 {
     std::vector<Combination> all;
+    all.reserve(blankCases.size());
     for (const BlankCase& blank : blankCases)
         all.push_back({mode, &blank});
     return all;
