@@ -140,22 +140,29 @@ std::vector<long> sampleTimes(const testing::ExpectedShow& show)
     return times;
 }
 
-// Every mode with every case, each named for the messages.
+// A mode with a case, named for the messages.
 struct Combination {
     std::string mode;
     const BlankCase* blank;
     std::string name() const { return "mode " + mode + ", " + blank->name; }
 };
 
-std::vector<Combination> everyCombination()
+// The mode with every case.
+std::vector<Combination> everyCase(const std::string& mode)
 {
     std::vector<Combination> all;
-    for (const std::string& mode : testing::allModes()) {
-        for (const BlankCase& blank : blankCases)
-            all.push_back({mode, &blank});
-    }
+    all.reserve(blankCases.size());
+    for (const BlankCase& blank : blankCases)
+        all.push_back({mode, &blank});
     return all;
 }
+
+// A test for each mode, with every case: a mode's cases take seconds under
+// the sanitizers, every mode's together minutes.
+class BlankPages : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, BlankPages, ::testing::ValuesIn(testing::allModes()),
+    [](const ::testing::TestParamInfo<std::string>& info) { return "mode_" + info.param; });
 
 // The show at every moment checked: dark where it must be (a blank page
 // shows nothing at every moment but a graphic mode's picture; a page of
@@ -181,9 +188,9 @@ std::vector<Combination> everyCombination()
     return ::testing::AssertionSuccess();
 }
 
-TEST(BlankPages, TheShowGoesOnDarkWhereItMust)
+TEST_P(BlankPages, TheShowGoesOnDarkWhereItMust)
 {
-    for (const Combination& each : everyCombination())
+    for (const Combination& each : everyCase(GetParam()))
         EXPECT_TRUE(showIsAsDefined(each)) << each.name();
 }
 
@@ -208,13 +215,13 @@ TEST(BlankPages, TheShowGoesOnDarkWhereItMust)
     return ::testing::AssertionSuccess();
 }
 
-TEST(BlankPages, EachPageDrawnAloneIsDarkWhereItMust)
+TEST_P(BlankPages, EachPageDrawnAloneIsDarkWhereItMust)
 {
-    for (const Combination& each : everyCombination())
+    for (const Combination& each : everyCase(GetParam()))
         EXPECT_TRUE(pagesAloneAreAsDefined(each)) << each.name();
 }
 
-TEST(BlankPages, SnapshotAndStripShowTheFirstMoments)
+TEST_P(BlankPages, SnapshotAndStripShowTheFirstMoments)
 {
     TempFolder folder;
     OutputFiles files;
@@ -222,7 +229,7 @@ TEST(BlankPages, SnapshotAndStripShowTheFirstMoments)
     files.stripPath = folder / "strip.png";
     files.stripFrames = 4;
     files.stripStepMs = 1;
-    for (const Combination& each : everyCombination()) {
+    for (const Combination& each : everyCase(GetParam())) {
         SCOPED_TRACE(each.name());
         const SignMemory memory = memoryShowing(each.mode, each.blank->text);
         const testing::ExpectedShow expected(

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,60 +32,83 @@ constexpr std::time_t hostNow = 1700000000; // 22:13:20 on the sign's clock unle
 
 // The show as a plain walk: every page expanded afresh, every turn's length
 // added up from the start, the turn found by walking. What the plan must give.
-TimedFrame walkedShow(const SignMemory& memory, long long elapsedMs, std::time_t now)
-{
-    const CalendarTime calendar = clockAt(memory.clock, now);
-    const ShowPages pages = showPages(memory, now);
-    TimedFrame out;
-    const auto soonest = [](long long a, long long b) { return a < 0 ? b : std::min(a, b); };
-    if (pages.entries.empty())
-        return TimedFrame{out.frame, pages.timed ? msToNextMinute(memory.clock, now) : -1};
-    if (pages.held) {
-        const ShownLine line = expandPage(*pages.entries.front().page, &memory, memory.clock, calendar);
-        out.frame = heldFrame(line, 0);
-        out.nextChangeMs = line.size.hasTime ? msToNextMinute(memory.clock, now) : -1;
+// The pages are expanded once per walk, and a walk asked for many moments:
+// lines of thousands of cells take seconds each under the sanitizers.
+class WalkedShow {
+public:
+    WalkedShow(const SignMemory& memory, std::time_t now) : memory_(memory), now_(now), pages_(showPages(memory, now))
+    {
+        const CalendarTime calendar = clockAt(memory.clock, now);
+        if (pages_.entries.empty())
+            return;
+        if (pages_.held) {
+            heldLine_ = expandPage(*pages_.entries.front().page, &memory, memory.clock, calendar);
+            return;
+        }
+        bool automode = false;
+        for (const auto& entry : pages_.entries)
+            automode = automode || entry.page->mode == "o" || entry.page->mode == "d";
+        for (std::size_t r = 0; r < (automode ? 12u : 1u); ++r) {
+            for (std::size_t i = 0; i < pages_.entries.size(); ++i) {
+                const Page& page = *pages_.entries[i].page;
+                const std::string mode = page.mode == "o" || page.mode == "d" ? automodeChoice(i + r) : page.mode;
+                ShownLine line = expandPage(page, &memory, memory.clock, calendar, mode == "t");
+                const long long ms = pageDurationMs(page, mode, line.size);
+                round_ += ms;
+                clock_ = clock_ || line.size.hasTime;
+                turns_.push_back(Turn{&page, mode, std::move(line), ms});
+            }
+        }
+    }
+
+    TimedFrame at(long long elapsedMs) const
+    {
+        const auto soonest = [](long long a, long long b) { return a < 0 ? b : std::min(a, b); };
+        TimedFrame out;
+        if (pages_.entries.empty())
+            return TimedFrame{out.frame, pages_.timed ? msToNextMinute(memory_.clock, now_) : -1};
+        if (pages_.held) {
+            out.frame = heldFrame(heldLine_, 0);
+            out.nextChangeMs = heldLine_.size.hasTime ? msToNextMinute(memory_.clock, now_) : -1;
+            return out;
+        }
+        long long at = elapsedMs % round_;
+        std::size_t index = 0;
+        for (; at >= turns_[index].ms; ++index)
+            at -= turns_[index].ms;
+        const Turn& turn = turns_[index];
+        LedFrame before;
+        if (index > 0 || elapsedMs >= round_) {
+            const Turn& previous = turns_[(index + turns_.size() - 1) % turns_.size()];
+            before = leftBehind(previous.mode, previous.line, elapsedMs);
+        }
+        out = animatePage(*turn.page, turn.mode, turn.line, before, at, elapsedMs);
+        if (turns_.size() != 1 || turn.mode != "b")
+            out.nextChangeMs = soonest(out.nextChangeMs, turn.ms - at);
+        if (pages_.timed || clock_)
+            out.nextChangeMs = soonest(out.nextChangeMs, msToNextMinute(memory_.clock, now_));
         return out;
     }
+
+private:
     struct Turn {
         const Page* page;
         std::string mode;
         ShownLine line;
         long long ms;
     };
-    std::vector<Turn> turns;
-    bool automode = false;
-    for (const auto& entry : pages.entries)
-        automode = automode || entry.page->mode == "o" || entry.page->mode == "d";
-    long long round = 0;
-    for (std::size_t r = 0; r < (automode ? 12u : 1u); ++r) {
-        for (std::size_t i = 0; i < pages.entries.size(); ++i) {
-            const Page& page = *pages.entries[i].page;
-            const std::string mode = page.mode == "o" || page.mode == "d" ? automodeChoice(i + r) : page.mode;
-            ShownLine line = expandPage(page, &memory, memory.clock, calendar, mode == "t");
-            const long long ms = pageDurationMs(page, mode, line.size);
-            round += ms;
-            turns.push_back(Turn{&page, mode, std::move(line), ms});
-        }
-    }
-    long long at = elapsedMs % round;
-    std::size_t index = 0;
-    for (; at >= turns[index].ms; ++index)
-        at -= turns[index].ms;
-    const Turn& turn = turns[index];
-    LedFrame before;
-    if (index > 0 || elapsedMs >= round) {
-        const Turn& previous = turns[(index + turns.size() - 1) % turns.size()];
-        before = leftBehind(previous.mode, previous.line, elapsedMs);
-    }
-    out = animatePage(*turn.page, turn.mode, turn.line, before, at, elapsedMs);
-    if (turns.size() != 1 || turn.mode != "b")
-        out.nextChangeMs = soonest(out.nextChangeMs, turn.ms - at);
-    bool clock = pages.timed;
-    for (const auto& t : turns)
-        clock = clock || t.line.size.hasTime;
-    if (clock)
-        out.nextChangeMs = soonest(out.nextChangeMs, msToNextMinute(memory.clock, now));
-    return out;
+    const SignMemory& memory_;
+    std::time_t now_;
+    ShowPages pages_;
+    ShownLine heldLine_;
+    std::vector<Turn> turns_;
+    long long round_ = 0;
+    bool clock_ = false;
+};
+
+TimedFrame walkedShow(const SignMemory& memory, long long elapsedMs, std::time_t now)
+{
+    return WalkedShow(memory, now).at(elapsedMs);
 }
 
 std::vector<long long> timesFor(std::uint32_t seed)
@@ -110,12 +134,13 @@ TEST_P(GeneratedShows, OnePlanDrawsWhatThePlainWalkDraws)
     testing::MemoryGenerator generator(GetParam());
     const SignMemory memory = generator.make(hostNow);
     const ShowPlan plan(memory, hostNow);
+    std::map<std::time_t, WalkedShow> walks; // one walk for each second asked at
     for (const long long t : timesFor(GetParam())) {
         // Seconds later, in the same minute of the sign's clock: the plan still holds.
         const std::time_t now = hostNow + (t / 1000) % 30;
         ASSERT_TRUE(plan.holds(memory, now));
         const TimedFrame planned = plan.frameAt(t, now);
-        const TimedFrame walked = walkedShow(memory, t, now);
+        const TimedFrame walked = walks.try_emplace(now, memory, now).first->second.at(t);
         ASSERT_EQ(planned.frame, walked.frame) << "at " << t << " ms";
         ASSERT_EQ(planned.nextChangeMs, walked.nextChangeMs) << "at " << t << " ms";
         ASSERT_EQ(showAt(memory, t, now).frame, walked.frame) << "at " << t << " ms";
@@ -167,8 +192,9 @@ TEST(ShowPlan, PagesPastWhatItKeepsAreDrawnAlike)
     const std::vector<long long> forward = times;
     times.insert(times.end(), forward.rbegin(), forward.rend());
     const ShowPlan plan(memory, hostNow);
+    const WalkedShow walked(memory, hostNow);
     for (const long long t : times)
-        ASSERT_EQ(plan.frameAt(t, hostNow).frame, walkedShow(memory, t, hostNow).frame) << "at " << t;
+        ASSERT_EQ(plan.frameAt(t, hostNow).frame, walked.at(t).frame) << "at " << t;
 }
 
 // File A is shown from 12:00 to 13:00 (start 0x48, stop 0x4E in 10-minute steps); the clock is set to 11:59.

@@ -1,7 +1,8 @@
 // The socket file and the first moment of a start: a client that connects
 // the instant the file appears must find the socket listening. This loads
-// every core for a few seconds, so it runs alone (RUN_SERIAL): its load would
-// slow other tests, and theirs would change what it measures.
+// every processor it may use for about 20 seconds, so it runs alone
+// (RUN_SERIAL): its load would slow other tests, and theirs would change
+// what it measures.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulator_process.h"
+#include "usable_processors.h"
 
 namespace signemu {
 namespace {
@@ -78,16 +81,24 @@ bool appears(int watch, const std::string& name, std::chrono::milliseconds limit
     return false;
 }
 
+// Starts as many as fit in this time (and at least the least): a count of
+// starts would take minutes where every start is slow (sanitizers, two
+// shared processors) and prove little more where each is quick.
+constexpr auto startBudget = std::chrono::seconds(20);
+constexpr int leastStarts = 10;
+
 // A client that connects the instant the socket file appears finds it
 // listening: the file appears only once the socket listens. Many starts under
 // load, as a script that starts the emulator and connects at once meets it.
 TEST(SocketStart, ListensTheMomentTheFileAppears)
 {
-    // Twice as many busy threads as cores: on an idle machine fewer seldom stretch a start enough.
-    const BusyMachine load(std::max(4u, 2 * std::thread::hardware_concurrency()));
+    // Twice as many busy threads as processors we may use: on an idle machine fewer seldom stretch a start enough.
+    const unsigned busyThreads = std::max(4u, 2 * test_support::usableProcessors());
+    const BusyMachine load(busyThreads);
     int refused = 0;
-    constexpr int starts = 120;
-    for (int start = 0; start < starts; ++start) {
+    int starts = 0;
+    const auto began = std::chrono::steady_clock::now();
+    for (; starts < leastStarts || std::chrono::steady_clock::now() - began < startBudget; ++starts) {
         TempFolder folder;
         const std::string socket = folder / "sign.sock";
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -111,6 +122,9 @@ TEST(SocketStart, ListensTheMomentTheFileAppears)
         }
         EXPECT_EQ(emulator.waitForExit(std::chrono::seconds(20)), 0) << emulator.output();
     }
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    std::printf(
+        "%d starts in %lld s beside %u busy threads\n", starts, static_cast<long long>(took.count()), busyThreads);
     EXPECT_EQ(refused, 0) << "of " << starts << " starts, a client connecting as the socket appeared was refused";
 }
 
