@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct Arrival {
     long textAfterMs; // -1: in the same read as the configuration
     bool textShown;
 };
+
+// ctest names each case by this, not by its bytes.
+void PrintTo(const Arrival& value, std::ostream* out) { *out << value.name; }
 
 class Arrivals : public BusySignTest, public testing::WithParamInterface<Arrival> {};
 

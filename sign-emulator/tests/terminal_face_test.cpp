@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -192,6 +193,9 @@ struct Ending {
     std::string name;
     std::string how; // "TERM", "C-c" or "hangup"
 };
+
+// ctest names each case by this, not by its bytes.
+void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
 
 class TerminalGivenBack : public ::testing::TestWithParam<Ending> {};
 

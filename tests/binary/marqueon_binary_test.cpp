@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -167,6 +168,9 @@ struct OpenCase {
     bool closedAfterFailure;
 };
 
+// ctest names each case by this, not by its bytes.
+void PrintTo(const OpenCase& value, std::ostream* out) { *out << value.name; }
+
 class MarqueonOpen : public Marqueon, public testing::WithParamInterface<OpenCase> {};
 
 // Only an open result equal to zero is a failure; after one, the run still
@@ -291,6 +295,9 @@ struct MissingCase {
     const char* advice;
 };
 
+// ctest names each case by this, not by its bytes.
+void PrintTo(const MissingCase& value, std::ostream* out) { *out << value.name; }
+
 class MarqueonMissing : public Marqueon, public testing::WithParamInterface<MissingCase> {};
 
 std::string replaceRoot(std::string text, const fs::path& root)
@@ -396,6 +403,9 @@ struct SignalCase {
     int signalNumber;
 };
 
+// ctest names each case by this, not by its bytes.
+void PrintTo(const SignalCase& value, std::ostream* out) { *out << value.name; }
+
 class MarqueonStop : public Marqueon, public testing::WithParamInterface<SignalCase> {};
 
 // A stop during a slow write lets the write finish, runs nothing after it,
@@ -439,6 +449,9 @@ struct InsistCase {
     int first;
     int second;
 };
+
+// ctest names each case by this, not by its bytes.
+void PrintTo(const InsistCase& value, std::ostream* out) { *out << value.name; }
 
 class MarqueonSecondStop : public Marqueon, public testing::WithParamInterface<InsistCase> {};
 
