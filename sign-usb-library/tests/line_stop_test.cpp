@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -280,8 +281,15 @@ TEST_P(StopOnALine, LeavesTheLineAsItWasFound)
     const int probe = open(line.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(probe, 0) << "the line is still kept from others: " << std::strerror(errno);
     int exclusive = -1;
-    EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0) << "the line is still exclusive";
+    const int asked = ioctl(probe, TIOCGEXCL, &exclusive);
+    // qemu-user passes TIOCEXCL and TIOCNXCL on but not this question (ENOSYS):
+    // there only the open above, as a user, can tell.
+    if (asked != 0 && errno == ENOSYS) {
+        std::cout << "TIOCGEXCL is not implemented here: exclusive mode not asked\n";
+    } else {
+        EXPECT_EQ(asked, 0) << std::strerror(errno);
+        EXPECT_EQ(exclusive, 0) << "the line is still exclusive";
+    }
     EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << "the line is still locked: " << std::strerror(errno);
     close(probe);
     const std::string device = fs::path(line.devicePath()).filename().string();

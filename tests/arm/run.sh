@@ -24,7 +24,9 @@ jobs=${MARQUEON_JOBS:-$(nproc)}
 #   never see the face's screen under qemu-user;
 # - SocketStart loads every core on purpose and runs alone: under emulation
 #   it only costs the stage its time.
-not_under_qemu='LineTest\.ClosingLeavesTheLineAsItWasFound|LineBreaksDuringTheReadBack|StopDuringACall|TerminalFace\.|TerminalGivenBack|SocketStart\.'
+# - Connections.TheLogNamesTheProcessThatConnected expects the test's own
+#   program name in the emulated sign's log, where qemu-user shows its own.
+not_under_qemu='LineTest\.ClosingLeavesTheLineAsItWasFound|LineBreaksDuringTheReadBack|StopDuringACall|TerminalFace\.|TerminalGivenBack|SocketStart\.|Connections\.TheLogNamesTheProcessThatConnected'
 
 . tests/arm/binfmt.sh
 runs=yes
